@@ -1,0 +1,56 @@
+# Flags shared by every target of the suite: link vex_flags and nothing else is needed.
+add_library(vex_flags INTERFACE)
+target_compile_options(vex_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                           -Wno-sign-conversion -Werror)
+target_compile_definitions(
+  vex_flags
+  INTERFACE QT_NO_CAST_FROM_ASCII
+            QT_NO_CAST_TO_ASCII
+            QT_NO_CAST_FROM_BYTEARRAY
+            QT_NO_URL_CAST_FROM_STRING
+            QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+            QT_NO_FOREACH
+            QT_NO_KEYWORDS
+            QT_STRICT_ITERATORS
+            QT_DISABLE_DEPRECATED_UP_TO=0x060400
+            SI_CONVERT_ICU)
+if(VEX_SANITIZE)
+  target_compile_options(vex_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+  target_link_options(vex_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Qt's moc, uic and rcc run for every target that asks for them.
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_AUTOUIC OFF)
+
+# vex_library(<target> [QT <components>...] [LINKS <targets>...])
+# One library per source folder: every .cpp and .h of the calling folder belongs to it.
+function(vex_library target)
+  cmake_parse_arguments(ARG "" "" "QT;LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    set(scope PUBLIC)
+    add_library(${target} STATIC ${sources})
+  else() # a folder whose code has not come yet
+    set(scope INTERFACE)
+    add_library(${target} INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR}/src)
+  foreach(component IN LISTS ARG_QT)
+    target_link_libraries(${target} ${scope} Qt6::${component})
+  endforeach()
+  target_link_libraries(${target} ${scope} vex_flags ${ARG_LINKS})
+endfunction()
+
+# vex_program(<target> <output name> LINKS <targets>...): a GUI program from the folder's main.cpp.
+function(vex_program target output)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY
+                                                                   ${PROJECT_BINARY_DIR}/bin)
+  target_link_libraries(${target} PRIVATE vex_flags ${ARG_LINKS})
+endfunction()

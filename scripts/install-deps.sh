@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite needs to build, run its demo, test and benchmark.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+  libcurl4-openssl-dev libssl-dev openssl libpugixml-dev libsimpleini-dev libicu-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
+  liblnk-utils xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  python3 python3-pyftpdlib python3-openssl curl perl
+  util-linux procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs every test of the suite on a fresh machine: installs the packages, builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset debug-asan
+cmake --build --preset debug-asan -j 2
+ctest --preset debug-asan

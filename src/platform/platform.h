@@ -1,0 +1,154 @@
+// The operating-system layer of the suite. Plain C++ without Qt, so that a Win32
+// implementation can be compiled beside the Linux one. Everything the programs ask of the
+// system goes through `Platform`; widget-free classes take a `Platform&` so that tests can
+// hand them a derived fake (another Windows version, a recorded command line).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vex::platform {
+
+namespace fs = std::filesystem;
+
+// Raised for faults the caller must hear about: a corrupt registry store, a refused name,
+// a shortcut that could not be written. `code()` is the system error number when there is one.
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(const std::string& what, int code = 0)
+        : std::runtime_error(what)
+        , code_(code)
+    { }
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+enum class KeyAccess {
+    ReadOnly, // never creates; fails when the key is missing or the store unreadable
+    FullAccess, // never creates; fails when the key is missing or the store is not writable
+    Create, // full access, creating the key and its parents when missing
+};
+
+// One open key of HKEY_LOCAL_MACHINE. Names ignore case; values are strings (REG_SZ).
+class RegistryKey {
+public:
+    virtual ~RegistryKey() = default;
+    // nullopt when the value is missing.
+    virtual std::optional<std::u16string> readString(std::u16string_view valueName) const = 0;
+    // Raises PlatformError when the key was opened read-only or the store cannot be written.
+    virtual void writeString(std::u16string_view valueName, std::u16string_view value) = 0;
+    virtual bool deleteValue(std::u16string_view valueName) = 0;
+    virtual std::vector<std::u16string> valueNames() const = 0;
+    virtual std::vector<std::u16string> subKeyNames() const = 0;
+};
+
+// HKEY_LOCAL_MACHINE. Key paths are written as on Windows, "\\SOFTWARE\\VEXCD\\CHR" or
+// "SOFTWARE\\VEXCD\\CHR" (leading and trailing backslashes ignored).
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // nullptr when the key cannot be opened in that mode (missing, no rights). Raises
+    // PlatformError on a corrupt store or a name that would escape the store.
+    virtual std::unique_ptr<RegistryKey> openKey(std::u16string_view path, KeyAccess access) = 0;
+    virtual bool keyExists(std::u16string_view path) = 0;
+    // Deletes the key with its sub-keys and values; false when missing or not writable.
+    virtual bool deleteKey(std::u16string_view path) = 0;
+};
+
+struct FileAttributes {
+    bool readOnly = false;
+    bool directory = false;
+    bool hidden = false;
+    bool archive = false;
+};
+
+// What a Windows shortcut (.lnk) holds.
+struct ShellLink {
+    fs::path target;
+    fs::path workingDirectory;
+    std::u16string arguments;
+    std::u16string description;
+    int showCommand = 1; // SW_SHOWNORMAL; 3 maximised, 7 minimised, 5 SW_SHOW
+};
+
+// The system's Internet proxy settings for the current user, in the form Windows gives them.
+struct SystemProxyConfig {
+    bool autoDetect = false;
+    std::u16string autoConfigUrl;
+    // One "host:port", or "scheme=host:port" entries joined by ";"; credentials may stand
+    // before the host, followed by "@".
+    std::u16string proxy;
+    std::u16string proxyBypass;
+};
+
+// The proxy the system would use for one address.
+struct ProxyForUrl {
+    bool found = false; // false: go direct
+    std::u16string proxy;
+    std::u16string proxyBypass;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Registry& registry() = 0;
+
+    // --- system locations ---
+    // The system directory; nullopt (with the error number in `errorCode`) when unavailable.
+    virtual std::optional<fs::path> systemDirectory(int* errorCode = nullptr) = 0;
+    virtual fs::path programFilesDirectory() = 0; // "c:\\program files\\"
+    virtual fs::path desktopDirectory() = 0;
+    virtual fs::path defaultInstallDirectory() = 0; // "C:\\Chronalis"
+    // Major version of Windows on the NT platform, else 4.
+    virtual int windowsVersion() = 0;
+
+    // --- files ---
+    virtual std::optional<FileAttributes> attributes(const fs::path& path) = 0;
+    // Leaves only the archive attribute: the file becomes writable and visible.
+    virtual bool setArchiveOnly(const fs::path& path) = 0;
+    // The existing path whose names equal those of `path` without regard to case (an exact
+    // match wins); nullopt when none exists.
+    virtual std::optional<fs::path> resolveNoCase(const fs::path& path) = 0;
+
+    // --- processes ---
+    // Shell "open": starts a program, or opens a document or URL with its handler, without
+    // waiting. False when it cannot be started.
+    virtual bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
+        const fs::path& workingDirectory = {})
+        = 0;
+    // Starts a program and waits for it; nullopt when it cannot be started.
+    virtual std::optional<int> runAndWait(const fs::path& program,
+        const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {})
+        = 0;
+    // Whether a program's exit code means success.
+    virtual bool isSuccessExitCode(int exitCode) = 0;
+    // Runs a Windows-style command line without a window; does not wait. The line is split
+    // into arguments by the Windows rules and never passed to a shell.
+    virtual bool runHidden(const std::string& commandLine) = 0;
+
+    // --- shell links ---
+    // Writes `linkFile` in the Shell Link binary format; raises PlatformError on failure.
+    virtual void writeShellLink(const fs::path& linkFile, const ShellLink& link) = 0;
+
+    // --- network ---
+    virtual SystemProxyConfig currentUserProxyConfig() = 0;
+    virtual ProxyForUrl proxyForUrl(std::u16string_view url, const SystemProxyConfig& config) = 0;
+};
+
+// The platform of this process (the Linux implementation unless a test installs another).
+Platform& current();
+// Installs `platform` as the current one; nullptr restores the built-in one. For tests.
+void setCurrent(Platform* platform);
+
+// The root every system location is relocated under (`VEXCD_RACINE`), empty when unset.
+fs::path relocationRoot();
+
+} // namespace vex::platform

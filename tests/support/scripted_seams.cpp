@@ -1,0 +1,120 @@
+#include "scripted_seams.h"
+
+#include "test_environment.h"
+
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace vex::test {
+
+namespace {
+
+const char* answerName(ui::MessageAnswer answer)
+{
+    switch (answer) {
+    case ui::MessageAnswer::Ok: return "Ok";
+    case ui::MessageAnswer::Cancel: return "Cancel";
+    case ui::MessageAnswer::Yes: return "Yes";
+    case ui::MessageAnswer::No: return "No";
+    }
+    return "?";
+}
+
+// The answer of a box nobody expected: the one that changes nothing.
+ui::MessageAnswer safestAnswer(ui::MessageButtons buttons)
+{
+    switch (buttons) {
+    case ui::MessageButtons::Ok: return ui::MessageAnswer::Ok;
+    case ui::MessageButtons::OkCancel:
+    case ui::MessageButtons::YesNoCancel: return ui::MessageAnswer::Cancel;
+    case ui::MessageButtons::YesNo: return ui::MessageAnswer::No;
+    }
+    return ui::MessageAnswer::Ok;
+}
+
+} // namespace
+
+void ScriptedMessages::expect(ui::MessageAnswer answer, const QString& textContains)
+{
+    expected_.push_back({ answer, textContains });
+}
+
+ui::MessageAnswer ScriptedMessages::show(const ui::Message& message)
+{
+    shown_.push_back(message);
+    if (expected_.empty()) {
+        ADD_FAILURE() << "unexpected message box: " << message.text.toStdString();
+        return safestAnswer(message.buttons);
+    }
+    Expected next = expected_.front();
+    expected_.pop_front();
+    if (!message.text.contains(next.textContains))
+        ADD_FAILURE() << "message box \"" << message.text.toStdString() << "\" does not contain \""
+                      << next.textContains.toStdString() << '"';
+    return next.answer;
+}
+
+void ScriptedMessages::verifyAllConsumed()
+{
+    for (const Expected& left : expected_)
+        ADD_FAILURE() << "expected message box never shown (answer " << answerName(left.answer)
+                      << ", text containing \"" << left.textContains.toStdString() << "\")";
+    expected_.clear();
+}
+
+QString ScriptedFileDialog::openFileName(
+    QWidget*, const QString& caption, const QString&, const QString&)
+{
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
+        return {};
+    }
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void ScriptedFileDialog::verifyAllConsumed()
+{
+    for (const QString& left : answers_)
+        ADD_FAILURE() << "expected file dialog never opened (answer \"" << left.toStdString()
+                      << "\")";
+    answers_.clear();
+}
+
+bool RecordingShell::open(
+    const QString& fileOrUrl, const QStringList& arguments, const QString& workingDirectory)
+{
+    calls_.push_back({ fileOrUrl, arguments, workingDirectory });
+    return succeeds;
+}
+
+bool RecordingPrinter::print(QWidget*, const QTextDocument& document)
+{
+    printed_.push_back(document.toPlainText());
+    return succeeds;
+}
+
+ScriptedMessages& messages()
+{
+    return currentSeams().messages;
+}
+ScriptedFileDialog& fileDialog()
+{
+    return currentSeams().fileDialog;
+}
+RecordingShell& shell()
+{
+    return currentSeams().shell;
+}
+RecordingClipboard& clipboard()
+{
+    return currentSeams().clipboard;
+}
+RecordingPrinter& printer()
+{
+    return currentSeams().printer;
+}
+
+} // namespace vex::test

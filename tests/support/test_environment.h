@@ -1,0 +1,31 @@
+// What every test gets from the harness: a fresh relocated system root (VEXCD_RACINE) with the
+// usual system folders, and a fresh set of scripted desktop seams, checked when the test ends.
+#pragma once
+
+#include "scripted_seams.h"
+
+#include <filesystem>
+
+namespace vex::test {
+
+struct Seams {
+    ScriptedMessages messages;
+    ScriptedFileDialog fileDialog;
+    RecordingShell shell;
+    RecordingClipboard clipboard;
+    RecordingPrinter printer;
+};
+
+// The seams of the running test.
+Seams& currentSeams();
+
+// The running test's VEXCD_RACINE.
+std::filesystem::path root();
+
+// A fresh empty folder inside the running test's root.
+std::filesystem::path makeFolder(const std::string& name);
+
+// Registers the per-test environment with GoogleTest; called by the test main.
+void installTestEnvironment();
+
+} // namespace vex::test

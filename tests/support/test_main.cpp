@@ -1,0 +1,21 @@
+// The main of every test program: a QApplication on the offscreen platform, and the per-test
+// environment of test_environment.h.
+#include "test_environment.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Test discovery at build time runs this without the test environment.
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (qpa == nullptr || *qpa == '\0')
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    vex::test::installTestEnvironment();
+    return RUN_ALL_TESTS();
+}

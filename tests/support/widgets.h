@@ -1,0 +1,43 @@
+// Driving windows in tests: find a control by its objectName, click it, answer a modal dialog.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vex::test {
+
+// The child of `root` named `name` (or `root` itself), of type W; fails the test when missing.
+template <class W = QWidget> W* find(QObject* root, const QString& name)
+{
+    W* widget = root->objectName() == name ? qobject_cast<W*>(root) : nullptr;
+    if (widget == nullptr)
+        widget = root->findChild<W*>(name);
+    if (widget == nullptr)
+        ADD_FAILURE() << "no " << W::staticMetaObject.className() << " named "
+                      << name.toStdString();
+    return widget;
+}
+
+// Clicks the button `name` inside `root` as a user would (mouse press and release).
+void click(QObject* root, const QString& name);
+
+// Runs `action` on the next modal widget that opens (for example a wizard started by a
+// click), from inside its event loop. Fails the test if none opens within `timeout`.
+void whenModal(std::function<void(QWidget*)> action,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Handles events until `done` holds or `timeout` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Saves a picture of `widget` to `file` (PNG); works on the offscreen platform.
+bool saveScreenshot(QWidget* widget, const QString& file);
+
+} // namespace vex::test
