@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrictRefusal,
         BadCase { "FewerFields", "15;8;14.0" }, BadCase { "ShortCodeEscapes", "15;8;14.0;../x;C;" },
         BadCase { "ShortCodeEmpty", "15;8;14.0;;C;" },
         BadCase { "VersionEscapes", "15;8;14.0/../../x;CHR;C;" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StrictReadingFailure, KeepsWhatWasReadBefore)
 {

@@ -6,8 +6,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 namespace vex::test {
 
 void click(QObject* root, const QString& name)
@@ -26,21 +24,24 @@ void click(QObject* root, const QString& name)
 void whenModal(std::function<void(QWidget*)> action, std::chrono::milliseconds timeout)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
-    auto timer = std::make_shared<QTimer>();
-    auto deadline = std::make_shared<QDeadlineTimer>(timeout);
+    // Owned by the application and deleted once it has acted, whatever the test does after.
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, deadline, before, action]() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal != before) {
-            timer->stop();
-            action(modal);
-            return;
-        }
-        if (deadline->hasExpired()) {
-            timer->stop();
-            ADD_FAILURE() << "no modal dialog opened in time";
-        }
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, [timer, deadline = QDeadlineTimer(timeout), before, action]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal != before) {
+                timer->stop();
+                timer->deleteLater();
+                action(modal);
+                return;
+            }
+            if (deadline.hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "no modal dialog opened in time";
+            }
+        });
     timer->start();
 }
 
