@@ -14,6 +14,10 @@ target_compile_definitions(
             QT_STRICT_ITERATORS
             QT_DISABLE_DEPRECATED_UP_TO=0x060400
             SI_CONVERT_ICU)
+# GCC 12 reports impossible overlaps inside std::string when optimising (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(vex_flags INTERFACE -Wno-restrict)
+endif()
 if(VEX_SANITIZE)
   target_compile_options(vex_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
