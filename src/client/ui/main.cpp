@@ -1,13 +1,15 @@
+// `client`: prepares one workstation for the product installed in the shared folder it is
+// started from.
+#include "client/ui/enregistrement.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QWidget window;
-    window.setObjectName(QStringLiteral("fmEnregistrement"));
-    window.setWindowTitle(QStringLiteral("Assistant installation client réseau"));
-    window.setFixedSize(504, 371);
-    window.show();
-    return QApplication::exec();
+    vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
+    if (!fenetre.identifie())
+        return 1;
+    fenetre.exec();
+    return 0;
 }

@@ -1,0 +1,118 @@
+#include "client/deploiement_client.h"
+
+#include "common/folder_walk.h"
+
+#include <exception>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::client {
+
+DeploiementClient::DeploiementClient(platform::Platform& platform, ui::MessageSink& messages,
+    const EtatInstallation& etat, RetoursFenetre retours)
+    : platform_(platform)
+    , messages_(messages)
+    , etat_(etat)
+    , retours_(std::move(retours))
+{ }
+
+void DeploiementClient::faireDefiler()
+{
+    if (retours_.faireDefiler)
+        retours_.faireDefiler();
+}
+
+void DeploiementClient::erreurCopieDll(const QString& texte)
+{
+    messages_.show({ ui::MessageIcon::None,
+        u"Une erreur est survenue pendant la copie des fichiers dll sur votre système ("_s + texte
+            + u')',
+        ui::MessageButtons::Ok, {} });
+}
+
+void DeploiementClient::copierDll()
+{
+    nonCopies_.clear();
+    try {
+        std::optional<common::fs::path> systeme = platform_.systemDirectory();
+        if (!systeme)
+            throw std::runtime_error("dossier système introuvable");
+        copierArborescence(etat_.dossierInstall + u"dll/*.*"_s, common::fromPath(*systeme));
+        // A library kept because it is in use stays silent; one that is simply not there
+        // would leave the product unable to start.
+        if (!nonCopies_.isEmpty())
+            erreurCopieDll(u"fichiers non copiés : "_s + nonCopies_.join(u", "_s));
+    } catch (const std::exception& error) {
+        erreurCopieDll(QString::fromUtf8(error.what()));
+    }
+    if (retours_.activerMinuterie)
+        retours_.activerMinuterie(false);
+    finaliser();
+}
+
+void DeploiementClient::copierArborescence(const QString& source, const QString& destination)
+{
+    common::FolderWalkOptions options;
+    options.missingFolder = common::MissingFolder::Skip;
+    options.tick = [this] { faireDefiler(); };
+    options.handleFile = [this](const common::WalkedFile& fichier) {
+        common::deleteCounterpart(platform_, fichier);
+        faireDefiler();
+        common::copyToDestination(platform_, fichier, common::Overwrite::No);
+        common::setDestinationArchiveOnly(platform_, fichier);
+        if (!platform_.resolveNoCase(fichier.destination))
+            nonCopies_.append(common::fromPath(fichier.destination.filename()));
+        faireDefiler();
+    };
+    options.fileError = [this](const QString& texte) {
+        messages_.show({ ui::MessageIcon::None, texte, ui::MessageButtons::Ok, {} });
+    };
+    common::walkFolder(platform_, source, destination, options);
+}
+
+void DeploiementClient::finaliser()
+{
+    if (retours_.activerMinuterie)
+        retours_.activerMinuterie(false);
+    faireDefiler();
+    if (retours_.afficherEtape)
+        retours_.afficherEtape(u"Finalisation de l'installation"_s);
+    creerRaccourci(
+        etat_.dossierInstall + etat_.nomExecutable, etat_.nomRaccourci, etat_.argumentRaccourci);
+    faireDefiler();
+    if (retours_.activerMinuterie)
+        retours_.activerMinuterie(false);
+}
+
+void DeploiementClient::creerRaccourci(
+    const QString& cible, const QString& nom, const QString& argument)
+{
+    common::fs::path bureau = platform_.desktopDirectory();
+    std::error_code ec;
+    if (bureau.empty() || !common::fs::is_directory(bureau, ec))
+        return;
+
+    platform::ShellLink lien;
+    lien.target = common::toPath(cible);
+    qsizetype separateur = cible.lastIndexOf(u'/');
+    lien.workingDirectory = common::toPath(cible.left(separateur + 1));
+    if (!argument.isEmpty())
+        lien.arguments = (u'"' + argument + u'"').toStdU16String();
+    lien.showCommand = 5;
+
+    // The same shortcut whatever the case of its extension, as on Windows.
+    common::fs::path fichier = bureau / common::toPath(nom + u".LNK"_s);
+    if (std::optional<common::fs::path> existant = platform_.resolveNoCase(fichier))
+        fichier = *existant;
+    try {
+        platform_.writeShellLink(fichier, lien);
+    } catch (const std::exception& error) {
+        messages_.show({ ui::MessageIcon::Error,
+            u"Impossible de créer le raccourci sur le bureau ("_s + QString::fromUtf8(error.what())
+                + u')',
+            ui::MessageButtons::Ok, {} });
+    }
+}
+
+} // namespace vex::client

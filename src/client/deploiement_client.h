@@ -1,0 +1,52 @@
+// The work `client` does on a workstation: the installation's shared libraries into the system
+// folder, then the product's shortcut on the user's desktop. Runs on the window's thread; the
+// window hands in what moves its marker and shows the step.
+#pragma once
+
+#include "client/etat_installation.h"
+#include "platform/platform.h"
+#include "ui/messages.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vex::client {
+
+struct RetoursFenetre {
+    std::function<void()> faireDefiler; // one step of the marker, events pumped
+    std::function<void(const QString&)> afficherEtape; // the step label
+    std::function<void(bool)> activerMinuterie; // the marker's timer
+};
+
+class DeploiementClient {
+public:
+    DeploiementClient(platform::Platform& platform, ui::MessageSink& messages,
+        const EtatInstallation& etat, RetoursFenetre retours);
+
+    // The installation folder's "dll" tree into the system folder, then `finaliser`.
+    void copierDll();
+    // The files of `source` (a folder, or a folder followed by "*.*") into the same-named
+    // places under `destination`. Folders missing there are not created and their files not
+    // copied; a file that cannot be replaced (in use) is kept as it is.
+    void copierArborescence(const QString& source, const QString& destination);
+    void finaliser();
+    // The shortcut `nom` + ".LNK" on the desktop, starting `cible` in its own folder.
+    void creerRaccourci(const QString& cible, const QString& nom, const QString& argument);
+
+    // Files `copierArborescence` left missing at the destination since the last `copierDll`.
+    const QStringList& fichiersNonCopies() const { return nonCopies_; }
+
+private:
+    platform::Platform& platform_;
+    ui::MessageSink& messages_;
+    EtatInstallation etat_;
+    RetoursFenetre retours_;
+    QStringList nonCopies_;
+
+    void faireDefiler();
+    void erreurCopieDll(const QString& texte);
+};
+
+} // namespace vex::client
