@@ -1,0 +1,152 @@
+#include "platform_contract.h"
+#include "test_environment.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace vex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Factory> class FilesContract : public PlatformContract<Factory> { };
+
+TYPED_TEST_SUITE(FilesContract, PlatformImplementations);
+
+TYPED_TEST(FilesContract, NamesResolveWithoutRegardToCase)
+{
+    const fs::path media = makeFolder("media");
+    fs::create_directories(media / "commun" / "dx");
+    fs::create_directories(media / "Exact");
+    fs::create_directories(media / "exact");
+    fs::create_directories(media / "Données élèves");
+    std::ofstream(media / "commun" / "dx" / "Setup.EXE") << "x";
+
+    const struct {
+        const char* asked;
+        const char* found; // nullptr: nothing
+    } cases[] = {
+        { "Commun/DX", "commun/dx" },
+        { "COMMUN/dx/setup.exe", "commun/dx/Setup.EXE" },
+        { "commun/dx/", "commun/dx/" },
+        { "Exact", "Exact" },
+        { "exact", "exact" },
+        { "EXACT", "Exact" },
+        { "DONNÉES ÉLÈVES", "Données élèves" },
+        { "commun/../Commun/Dx", "commun/../commun/dx" },
+        { "commun/dx/setup.exe/more", nullptr },
+        { "Commun/None", nullptr },
+        { "Nothing", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const auto resolved = this->platform().resolveNoCase(media / c.asked);
+        if (c.found == nullptr)
+            EXPECT_EQ(resolved, std::nullopt);
+        else
+            EXPECT_EQ(resolved, media / c.found);
+    }
+}
+
+TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
+{
+    const fs::path folder = makeFolder("files");
+    const fs::path file = folder / "Lisez-moi.txt";
+    const fs::path hidden = folder / ".config";
+    std::ofstream(file) << "x";
+    std::ofstream(hidden) << "x";
+
+    auto attributes = this->platform().attributes(file);
+    ASSERT_TRUE(attributes);
+    EXPECT_FALSE(attributes->readOnly);
+    EXPECT_FALSE(attributes->directory);
+    EXPECT_FALSE(attributes->hidden);
+    EXPECT_TRUE(attributes->archive);
+    EXPECT_TRUE(this->platform().attributes(hidden)->hidden);
+    EXPECT_TRUE(this->platform().attributes(folder)->directory);
+    EXPECT_EQ(this->platform().attributes(folder / "missing"), std::nullopt);
+
+    for (const fs::path& path : { file, folder }) {
+        SCOPED_TRACE(path);
+        fs::permissions(path,
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+            fs::perm_options::remove);
+        EXPECT_TRUE(this->platform().attributes(path)->readOnly);
+        EXPECT_TRUE(this->platform().setArchiveOnly(path));
+        EXPECT_FALSE(this->platform().attributes(path)->readOnly);
+    }
+    EXPECT_FALSE(this->platform().setArchiveOnly(folder / "missing"));
+}
+
+TEST(LinuxPlatformLocations, EverythingLiesUnderTheRelocationRoot)
+{
+    platform::LinuxPlatform linux;
+    EXPECT_EQ(platform::relocationRoot(), root());
+    EXPECT_EQ(linux.programFilesDirectory(), root() / "opt/");
+    EXPECT_EQ(linux.desktopDirectory(), root() / "Desktop");
+    EXPECT_EQ(linux.defaultInstallDirectory(), root() / "srv/Chronalis");
+    EXPECT_EQ(linux.registryStoreFile(), root() / "var/lib/vexcd/HKLM.reg");
+    EXPECT_EQ(linux.windowsVersion(), 4);
+
+    int error = 0;
+    EXPECT_EQ(linux.systemDirectory(&error), root() / "usr/local/lib");
+    fs::remove(root() / "usr/local/lib");
+    EXPECT_EQ(linux.systemDirectory(&error), std::nullopt);
+    EXPECT_EQ(error, 2);
+    EXPECT_FALSE(fs::exists(root() / "usr/local/lib")); // never created behind the caller
+}
+
+// Without a relocation root, the desktop is the user's XDG desktop folder.
+TEST(LinuxPlatformLocations, DesktopFollowsTheXdgSettings)
+{
+    const fs::path home = makeFolder("home");
+    fs::create_directories(home / ".config");
+    const struct {
+        const char* userDirs; // nullptr: no user-dirs.dirs
+        const char* environment; // nullptr: XDG_DESKTOP_DIR unset
+        fs::path expected;
+    } cases[] = {
+        { nullptr, nullptr, home / "Desktop" },
+        { "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", nullptr,
+            home / "Bureau" },
+        { "XDG_DESKTOP_DIR=\"/srv/Bureau commun\"\n", nullptr, "/srv/Bureau commun" },
+        { "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/elsewhere", "/elsewhere" },
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* savedXdgConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = savedXdgConfig ? savedXdgConfig : "";
+    ::unsetenv("VEXCD_RACINE");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+    for (const auto& c : cases) {
+        fs::remove(home / ".config" / "user-dirs.dirs");
+        if (c.userDirs)
+            std::ofstream(home / ".config" / "user-dirs.dirs") << c.userDirs;
+        if (c.environment)
+            ::setenv("XDG_DESKTOP_DIR", c.environment, 1);
+        else
+            ::unsetenv("XDG_DESKTOP_DIR");
+        EXPECT_EQ(platform::LinuxPlatform().desktopDirectory(), c.expected);
+    }
+    ::unsetenv("XDG_DESKTOP_DIR");
+    ::setenv("HOME", savedHome.c_str(), 1);
+    if (savedXdgConfig)
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    ::setenv("VEXCD_RACINE", root().c_str(), 1);
+}
+
+TEST(LinuxPlatformCurrent, ATestCanInstallAnotherPlatform)
+{
+    struct WindowsSeven final : platform::LinuxPlatform {
+        int windowsVersion() override { return 6; }
+    } fake;
+    EXPECT_EQ(platform::current().windowsVersion(), 4);
+    platform::setCurrent(&fake);
+    EXPECT_EQ(&platform::current(), &fake);
+    EXPECT_EQ(platform::current().windowsVersion(), 6);
+    platform::setCurrent(nullptr);
+    EXPECT_EQ(platform::current().windowsVersion(), 4);
+}
+
+} // namespace
+} // namespace vex::test

@@ -1,0 +1,148 @@
+#include "platform_contract.h"
+#include "test_environment.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace vex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path script(const std::string& name, const std::string& body)
+{
+    const fs::path file = makeFolder("bin") / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return file;
+}
+
+// Writes its arguments, one a line, to the file named by its first argument.
+fs::path recorder()
+{
+    return script("record args",
+        "stdout=$(readlink /proc/$$/fd/1)\n"
+        "out=\"$1\"; shift; printf '%s\\n' \"$@\" \"$stdout\" \"$(pwd)\" > \"$out.tmp\"\n"
+        "mv \"$out.tmp\" \"$out\"\n");
+}
+
+// The text a detached program leaves behind, once it has done so.
+std::string waitForFile(const fs::path& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return readFile(file.string());
+}
+
+bool noChildLeft()
+{
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+template <typename Factory> class ProcessContract : public PlatformContract<Factory> { };
+
+TYPED_TEST_SUITE(ProcessContract, PlatformImplementations);
+
+TYPED_TEST(ProcessContract, RunAndWaitReturnsTheExitCode)
+{
+    const fs::path exiter = script("exit with", "exit \"$1\"\n");
+    for (const int code : { 0, 1, 42, 255 })
+        EXPECT_EQ(this->platform().runAndWait(exiter, { std::to_string(code) }), code);
+    const fs::path killed = script("killed", "kill -9 $$\n");
+    EXPECT_EQ(this->platform().runAndWait(killed), 128 + 9);
+
+    EXPECT_TRUE(this->platform().isSuccessExitCode(0));
+    EXPECT_FALSE(this->platform().isSuccessExitCode(1));
+    EXPECT_FALSE(this->platform().isSuccessExitCode(128 + 9));
+}
+
+TYPED_TEST(ProcessContract, RunAndWaitPassesArgumentsAndFolderUntouched)
+{
+    const fs::path out = root() / "args.txt";
+    const fs::path folder = makeFolder("work dir");
+    EXPECT_EQ(this->platform().runAndWait(
+                  recorder(), { out.string(), "two words", "$HOME", "a\"b;c", "" }, folder),
+        0);
+    // Standard output is inherited.
+    EXPECT_EQ(readFile(out.string()),
+        "two words\n$HOME\na\"b;c\n\n" + fs::read_symlink("/proc/self/fd/1").string() + "\n"
+            + folder.string() + "\n");
+}
+
+TYPED_TEST(ProcessContract, RunAndWaitReportsAProgramThatCannotStart)
+{
+    const fs::path notExecutable = makeFolder("bin") / "data.txt";
+    std::ofstream(notExecutable) << "text";
+    EXPECT_EQ(this->platform().runAndWait(root() / "bin" / "missing"), std::nullopt);
+    EXPECT_EQ(this->platform().runAndWait(notExecutable), std::nullopt);
+    EXPECT_EQ(this->platform().runAndWait(root() / "bin"), std::nullopt);
+    EXPECT_EQ(this->platform().runAndWait(recorder(), {}, root() / "no such folder"), std::nullopt);
+}
+
+TYPED_TEST(ProcessContract, OpenStartsAProgramWithoutWaitingOrLeavingAZombie)
+{
+    const fs::path out = root() / "opened.txt";
+    const fs::path folder = makeFolder("start here");
+    ASSERT_TRUE(this->platform().open(recorder().string(), { out.string(), "é x" }, folder));
+    EXPECT_TRUE(noChildLeft());
+    const std::string recorded = waitForFile(out);
+    EXPECT_TRUE(recorded.starts_with("é x\n")) << recorded;
+    EXPECT_TRUE(recorded.ends_with(folder.string() + "\n")) << recorded;
+
+    EXPECT_FALSE(this->platform().open((root() / "missing.exe").string()));
+    EXPECT_FALSE(this->platform().open(""));
+}
+
+TYPED_TEST(ProcessContract, RunHiddenSplitsTheLineAndDiscardsOutput)
+{
+    const fs::path out = root() / "hidden.txt";
+    const std::string line
+        = "\"" + recorder().string() + "\" " + out.string() + R"( "two words" a\"b c\\ "" ; $HOME)";
+    ASSERT_TRUE(this->platform().runHidden(line));
+    EXPECT_TRUE(noChildLeft());
+    const std::string recorded = waitForFile(out);
+    EXPECT_TRUE(recorded.starts_with("two words\na\"b\nc\\\\\n\n;\n$HOME\n/dev/null\n"))
+        << recorded;
+
+    EXPECT_FALSE(this->platform().runHidden(""));
+    EXPECT_FALSE(this->platform().runHidden("\"" + (root() / "missing prog").string() + "\" x"));
+}
+
+// A document or an address goes to the desktop's opener; here a recording stand-in on PATH.
+TEST(LinuxPlatformOpen, DocumentsAndAddressesGoToXdgOpen)
+{
+    const fs::path out = root() / "xdg-open.txt";
+    const fs::path bin = makeFolder("fake-bin");
+    std::ofstream(bin / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << out.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const fs::path document = root() / "Procédure.txt";
+    std::ofstream(document) << "text";
+
+    const std::string savedPath = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    platform::LinuxPlatform linux;
+    const bool documentOpened = linux.open(document.string(), { "ignored" });
+    const bool addressOpened = linux.open("https://example.org/conditions?a=1&b=2");
+    ::setenv("PATH", savedPath.c_str(), 1);
+
+    EXPECT_TRUE(documentOpened);
+    EXPECT_TRUE(addressOpened);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readFile(out.string()).find("example.org") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string opened = readFile(out.string());
+    EXPECT_NE(opened.find(document.string() + "\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("https://example.org/conditions?a=1&b=2\n"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("ignored"), std::string::npos) << opened;
+}
+
+} // namespace
+} // namespace vex::test

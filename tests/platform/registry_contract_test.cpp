@@ -1,0 +1,288 @@
+#include "platform_contract.h"
+#include "test_environment.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace vex::test {
+namespace {
+
+using platform::KeyAccess;
+using platform::PlatformError;
+
+constexpr std::u16string_view productKey = u"\\SOFTWARE\\VEXCD\\CHR";
+
+std::filesystem::path storeFile()
+{
+    return root() / "var/lib/vexcd/HKLM.reg";
+}
+
+void writeStore(const std::string& text)
+{
+    std::ofstream(storeFile(), std::ios::binary) << text;
+}
+
+template <typename Factory> class RegistryContract : public PlatformContract<Factory> {
+protected:
+    platform::Registry& registry() { return this->platform().registry(); }
+
+    std::unique_ptr<platform::RegistryKey> create(std::u16string_view path)
+    {
+        auto key = registry().openKey(path, KeyAccess::Create);
+        EXPECT_NE(key, nullptr);
+        return key;
+    }
+};
+
+TYPED_TEST_SUITE(RegistryContract, PlatformImplementations);
+
+TYPED_TEST(RegistryContract, ValuesRoundTripThroughTheStore)
+{
+    const std::vector<std::pair<std::u16string, std::u16string>> values = {
+        { u"Emplacement", u"C:\\Chronalis Réseau\\" },
+        { u"Name", u"Lycée Émile-Zola « Saint-Étienne »" },
+        { u"Adr", u"12 \"rue\" des Écoles \\ bâtiment B" },
+        { u"Multi", u"line one\nline two\r\nend\n" },
+        { u"Astral", u"\U0001F600 and \U00010348" },
+        { u"@", u"a value named at" },
+        { u"", u"the default value" },
+        { u"Empty", u"" },
+        { u"Nul", std::u16string(u"before\0after", 12) },
+        { u"Back\\slash name", u"\\\\server\\share\\" },
+    };
+    {
+        auto key = this->create(productKey);
+        for (const auto& [name, value] : values)
+            key->writeString(name, value);
+    }
+
+    auto key = this->another()->registry().openKey(productKey, KeyAccess::ReadOnly);
+    ASSERT_NE(key, nullptr);
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(key->readString(name), value);
+    EXPECT_EQ(key->valueNames().size(), values.size());
+    EXPECT_EQ(key->readString(u"Missing"), std::nullopt);
+    // The store is text a person can read.
+    EXPECT_NE(readFile(storeFile()).find("\"Name\"=\"Lycée Émile-Zola"), std::string::npos);
+}
+
+TYPED_TEST(RegistryContract, NamesIgnoreCaseAndKeepTheirFirstSpelling)
+{
+    this->create(productKey)->writeString(u"Emplacement", u"first");
+    this->create(u"SOFTWARE\\VEXCD\\Réseau")->writeString(u"Été", u"x");
+
+    auto key = this->registry().openKey(u"software\\vexcd\\chr\\", KeyAccess::FullAccess);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readString(u"EMPLACEMENT"), u"first");
+    key->writeString(u"emplacement", u"second");
+    EXPECT_EQ(key->readString(u"Emplacement"), u"second");
+    EXPECT_EQ(key->valueNames(), std::vector<std::u16string> { u"Emplacement" });
+
+    auto accented = this->registry().openKey(u"SOFTWARE\\VEXCD\\RÉSEAU", KeyAccess::ReadOnly);
+    ASSERT_NE(accented, nullptr);
+    EXPECT_EQ(accented->readString(u"ÉTÉ"), u"x");
+
+    auto parent = this->registry().openKey(u"Software\\Vexcd", KeyAccess::ReadOnly);
+    ASSERT_NE(parent, nullptr);
+    auto children = parent->subKeyNames();
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(children, (std::vector<std::u16string> { u"CHR", u"Réseau" }));
+}
+
+TYPED_TEST(RegistryContract, OpeningWithoutCreateNeedsAnExistingKey)
+{
+    EXPECT_EQ(this->registry().openKey(productKey, KeyAccess::ReadOnly), nullptr);
+    EXPECT_EQ(this->registry().openKey(productKey, KeyAccess::FullAccess), nullptr);
+    EXPECT_FALSE(this->registry().keyExists(productKey));
+    this->create(productKey);
+    EXPECT_TRUE(this->registry().keyExists(productKey));
+    EXPECT_TRUE(this->registry().keyExists(u"SOFTWARE\\VEXCD"));
+
+    auto readOnly = this->registry().openKey(productKey, KeyAccess::ReadOnly);
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_THROW(readOnly->writeString(u"Emplacement", u"x"), PlatformError);
+    EXPECT_FALSE(readOnly->deleteValue(u"Emplacement"));
+}
+
+TYPED_TEST(RegistryContract, DeletingAKeyTakesItsSubKeysAndValues)
+{
+    this->create(u"SOFTWARE\\VEXCD\\CHR\\Options\\Deep")->writeString(u"A", u"1");
+    this->create(u"SOFTWARE\\VEXCD\\CHR\\Options")->writeString(u"B", u"2");
+    this->create(productKey)->writeString(u"Emplacement", u"x");
+    this->create(u"SOFTWARE\\VEXCD\\CHR2")->writeString(u"Kept", u"yes");
+
+    EXPECT_TRUE(this->registry().deleteKey(u"\\Software\\VEXCD\\chr"));
+    EXPECT_FALSE(this->registry().keyExists(productKey));
+    EXPECT_FALSE(this->registry().keyExists(u"SOFTWARE\\VEXCD\\CHR\\Options\\Deep"));
+    EXPECT_FALSE(this->registry().deleteKey(productKey));
+
+    // Re-created, it starts empty.
+    EXPECT_TRUE(this->create(productKey)->valueNames().empty());
+    auto sibling = this->registry().openKey(u"SOFTWARE\\VEXCD\\CHR2", KeyAccess::ReadOnly);
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_EQ(sibling->readString(u"Kept"), u"yes");
+
+    auto key = this->create(productKey);
+    key->writeString(u"Gone", u"soon");
+    EXPECT_TRUE(key->deleteValue(u"GONE"));
+    EXPECT_FALSE(key->deleteValue(u"Gone"));
+    EXPECT_EQ(key->readString(u"Gone"), std::nullopt);
+}
+
+TYPED_TEST(RegistryContract, NamesThatCouldEscapeTheStoreAreRefused)
+{
+    const std::u16string badKeys[] = {
+        u"SOFTWARE\\VEXCD\\CHR]\n[HKEY_LOCAL_MACHINE\\Injected",
+        u"SOFTWARE\\..\\CHR",
+        u"SOFTWARE\\.",
+        u"SOFTWARE\\\\CHR",
+        u"SOFTWARE\\a[b",
+        u"SOFTWARE\\line\nbreak",
+        std::u16string(u"SOFTWARE\\nul\0x", 14),
+        u"\\",
+        u"",
+    };
+    for (const std::u16string& path : badKeys) {
+        SCOPED_TRACE(testing::PrintToString(path.size()));
+        EXPECT_THROW(this->registry().openKey(path, KeyAccess::Create), PlatformError);
+        EXPECT_THROW(this->registry().keyExists(path), PlatformError);
+        EXPECT_THROW(this->registry().deleteKey(path), PlatformError);
+    }
+
+    auto key = this->create(productKey);
+    const std::u16string badValueNames[] = {
+        u"a\"=\"b",
+        u"line\nbreak",
+        u"cr\rhere",
+        std::u16string(u"nul\0x", 5),
+        std::u16string(1, char16_t(0xD800)),
+    };
+    for (const std::u16string& name : badValueNames)
+        EXPECT_THROW(key->writeString(name, u"v"), PlatformError);
+    EXPECT_THROW(key->writeString(u"Lone", std::u16string(1, char16_t(0xDC00))), PlatformError);
+
+    // Nothing of it reached the store.
+    EXPECT_TRUE(key->valueNames().empty());
+    auto all = this->registry().openKey(u"SOFTWARE", KeyAccess::ReadOnly);
+    EXPECT_EQ(all->subKeyNames(), std::vector<std::u16string> { u"VEXCD" });
+}
+
+TYPED_TEST(RegistryContract, ACorruptStoreIsReportedAndNeverOverwritten)
+{
+    const std::string corrupt[] = {
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXCD\\CHR]\n"
+        "\"Emplacement\"=\"C:\\Chronalis\"\n", // unknown escape \C
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\n",
+        "garbage\n",
+        "Windows Registry Editor Version 5.00\n\"Orphan\"=\"value\"\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\S]\n\"Cut\"=\"no end\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\S]\n\"Bad\"=\"\xC3\x28\"\n",
+        std::string("\0\0\0\0", 4),
+    };
+    for (const std::string& text : corrupt) {
+        SCOPED_TRACE(text);
+        writeStore(text);
+        try {
+            this->registry().openKey(productKey, KeyAccess::Create);
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& error) {
+            EXPECT_NE(std::string(error.what()).find("corrupt"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(storeFile().string()), std::string::npos);
+        }
+        EXPECT_THROW(this->registry().openKey(productKey, KeyAccess::ReadOnly), PlatformError);
+        EXPECT_THROW(this->registry().deleteKey(productKey), PlatformError);
+        EXPECT_EQ(readFile(storeFile()), text);
+    }
+}
+
+TYPED_TEST(RegistryContract, AStoreEditedByHandKeepsWhatItDoesNotUnderstand)
+{
+    writeStore("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+               "; kept by hand\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXCD\\CHR]\r\n"
+               "\"Count\"=dword:0000002a\r\n"
+               "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n"
+               "\"Emplacement\"=\"C:\\\\Chronalis\"\r\n");
+    auto key = this->registry().openKey(productKey, KeyAccess::FullAccess);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readString(u"Emplacement"), u"C:\\Chronalis");
+    EXPECT_EQ(key->readString(u"Count"), std::nullopt); // not a string
+    key->writeString(u"Name", u"x");
+
+    const std::string text = readFile(storeFile());
+    EXPECT_NE(text.find("\"Count\"=dword:0000002a\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Blob\"=hex:01,02,\\\n  03,04\n"), std::string::npos) << text;
+}
+
+TYPED_TEST(RegistryContract, AUserWithoutWriteRightsStillReads)
+{
+    this->create(productKey)->writeString(u"Emplacement", u"/srv/Chronalis");
+    const auto probe = asNobody({ helperProgram(), "no-rights-probe" });
+    if (!probe)
+        GTEST_SKIP() << "cannot run a process as user nobody (not root, or no setpriv)";
+    EXPECT_EQ(waitProcess(startProcess(*probe)), 0);
+}
+
+TYPED_TEST(RegistryContract, ConcurrentWritersLoseNothing)
+{
+    constexpr int writers = 4;
+    constexpr int valuesEach = 15;
+    std::vector<int> pids;
+    for (int i = 0; i < writers; ++i) {
+        pids.push_back(startProcess({ helperProgram(), "write", "w" + std::to_string(i) + "-",
+            std::to_string(valuesEach) }));
+        ASSERT_GT(pids.back(), 0);
+    }
+    for (const int pid : pids)
+        EXPECT_EQ(waitProcess(pid), 0);
+
+    auto key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->valueNames().size(), std::size_t { writers * valuesEach });
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < valuesEach; ++i) {
+            const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+            const std::string expected = std::to_string(i);
+            EXPECT_EQ(key->readString(std::u16string(name.begin(), name.end())),
+                std::u16string(expected.begin(), expected.end()))
+                << name;
+        }
+    }
+}
+
+TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
+{
+    this->create(productKey)->writeString(u"Emplacement", u"kept");
+    std::mt19937 random(12345);
+    for (int round = 0; round < 8; ++round) {
+        const int pid = startProcess({ helperProgram(), "write-forever" });
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 120));
+        ::kill(pid, SIGKILL);
+        EXPECT_EQ(waitProcess(pid), 128 + SIGKILL);
+
+        auto key = this->registry().openKey(productKey, KeyAccess::ReadOnly);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->readString(u"Emplacement"), u"kept");
+        auto large = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
+        if (large) {
+            // Killed before its first write completed, it left the key without the value.
+            if (const auto value = large->readString(u"Large")) {
+                EXPECT_EQ(value->size(), 256u * 1024u);
+                EXPECT_EQ(std::count(value->begin(), value->end(), value->front()),
+                    static_cast<std::ptrdiff_t>(value->size()));
+            }
+        }
+    }
+    // The next write sweeps the temporary files that the killed writers left.
+    this->create(productKey)->writeString(u"After", u"yes");
+    for (const auto& entry : std::filesystem::directory_iterator(storeFile().parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().find(".tmp-") != std::string::npos)
+            << entry.path();
+}
+
+} // namespace
+} // namespace vex::test

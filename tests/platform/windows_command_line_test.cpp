@@ -1,0 +1,44 @@
+#include "platform/windows_command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace vex::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(WindowsCommandLine, SplitsByTheWindowsRules)
+{
+    const struct {
+        const char* line;
+        Args args;
+    } cases[] = {
+        { "", {} },
+        { "   \t ", {} },
+        { "netsh firewall set allowedprogram \"C:\\Chronalis\\vexinstall.exe\" vexinstall ENABLE",
+            { "netsh", "firewall", "set", "allowedprogram", "C:\\Chronalis\\vexinstall.exe",
+                "vexinstall", "ENABLE" } },
+        { "\"C:\\Program Files\\app.exe\" a  b\tc",
+            { "C:\\Program Files\\app.exe", "a", "b", "c" } },
+        { "  prog   x  ", { "prog", "x" } },
+        // The program name keeps its backslashes and ends at its closing quote.
+        { "\"C:\\dir\\\"next", { "C:\\dir\\", "next" } },
+        { "\"unclosed program", { "unclosed program" } },
+        { "p a\\\\\\b", { "p", "a\\\\\\b" } }, // backslashes not before a quote are plain
+        { "p a\\\\\"b c\"", { "p", "a\\b c" } }, // 2n: n backslashes, the quote opens
+        { "p a\\\\\\\"b", { "p", "a\\\"b" } }, // 2n+1: n backslashes, a literal quote
+        { "p \\\"quoted\\\"", { "p", "\"quoted\"" } },
+        { "p \"\" x", { "p", "", "x" } }, // an empty argument
+        { "p \"a\"\"b\"", { "p", "a\"b" } }, // a doubled quote inside quotes
+        { "p \"\"\"\"", { "p", "\"" } },
+        { "p \"a b\"c d", { "p", "a bc", "d" } },
+        { "p \"open to the end", { "p", "open to the end" } },
+        { "p ; & | > $HOME `x`", { "p", ";", "&", "|", ">", "$HOME", "`x`" } },
+        { "p \"é à\" ü", { "p", "é à", "ü" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::splitWindowsCommandLine(c.line), c.args) << c.line;
+}
+
+} // namespace
+} // namespace vex::test
