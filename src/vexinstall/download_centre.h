@@ -1,0 +1,106 @@
+// What the download centre knows and decides, without its window: the product identity, the
+// version service's answer, the product table, the package names. The window shows these
+// fields and calls these operations; tests drive them directly.
+#pragma once
+
+#include "vexinstall/settings.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vex::platform {
+class Platform;
+}
+
+namespace vex::vexinstall {
+
+inline constexpr char16_t kAucuneInformation[] = u"XXX aucune information trouvée XXX";
+
+// The page titles; an empty one keeps the caption the window was designed with.
+struct PageTitles {
+    QString pnTitreLogiciel;
+    QString pnTitreDL_complete;
+    QString pnTitreSECOURS_complete;
+    QString pnTitreDL_SV;
+    QString pnTitreSECOURS_SV;
+};
+
+class DownloadCentre {
+public:
+    // `programFolder` ends with its separator.
+    DownloadCentre(QString programFolder, Settings settings, platform::Platform& platform);
+
+    const QString& programFolder() const { return programFolder_; }
+    const Settings& settings() const { return settings_; }
+    platform::Platform& platform() const { return platform_; }
+
+    // "c:\\program files\\" when it exists, else the registry's "ProgramFilesDir".
+    void TrouverDossierProgramFiles();
+
+    // Reads "_logver.lic". On failure returns the message to show (the program then ends);
+    // the fields keep what was read before the fault.
+    std::optional<QString> LireProduit();
+
+    // Product code and internal version in two digits each; the network edition asks as "01".
+    QString CleRequete() const;
+
+    // Asks the version service. 1: answer read; 2: the answer holds no node; 3: failure.
+    int LireInfosVersion(
+        const QString& cle, const QString& version, const std::function<void()>& tick = {});
+
+    // Clears the end-of-installation state and fills the shortcut's target from the product table.
+    void AppliquerTableProduits();
+
+    // The package file names, lower-cased.
+    QString NomPaquetComplet() const;
+    QString NomPaquetMiseAJour() const;
+    QString NomPaquetInteractif() const;
+
+    // The package of page 1 / page 2, unless one is already chosen.
+    void ChoisirPaquetComplet();
+    void ChoisirPaquetMiseAJour();
+
+    // The package's HTTP address.
+    QString AdressePaquet() const { return settings_.packageBaseAddress() + FFichierDL; }
+
+    // The technical information box (F10).
+    QString InformationsTechniques() const;
+
+    // Asked between network events; true abandons the running transfer.
+    std::function<bool()> annulation;
+
+    // --- the fields of the download centre ---
+    int Taille = 0;
+    bool blInstallationTerminee = false;
+    bool blInstallationDepuisCD = false;
+    QString strNomExeFinal;
+    QString strDemarrerDans;
+    QString strArguments;
+    QString FFichierDL;
+    QString FFichierINSTALL_LOCAL;
+    QString strDateLogiciel;
+    QString strVersionLogiciel;
+    QString strDateVersion;
+    QString strPageDLSV;
+    QString _strNomLogiciel;
+    QString _strCodeProduitTexte;
+    int _nCodeProduitInt = 0;
+    int _nVersionInterne = 0;
+    QString _strVersionForte;
+    int _nVersionForte = 0;
+    QString DossierProgramFiles;
+    PageTitles titres;
+
+private:
+    QString programFolder_;
+    Settings settings_;
+    platform::Platform& platform_;
+};
+
+// `folder` and `name` joined by exactly one separator (a backslash when the folder is written
+// with backslashes, as a registry value from Windows is).
+QString joinOneSeparator(const QString& folder, const QString& name);
+
+} // namespace vex::vexinstall

@@ -1,0 +1,24 @@
+// The proxy every HTTP request of the download centre goes through.
+#pragma once
+
+#include <QString>
+
+namespace vex::platform {
+class Platform;
+}
+
+namespace vex::vexinstall {
+
+struct RequestProxy {
+    bool active = false; // false: go direct
+    QString host;
+    int port = 80;
+    QString userName;
+    QString password;
+};
+
+// The proxy settings in force for `programFolder`: the custom settings of "wssntconfig.ini"
+// beside the program when present, else the system's.
+RequestProxy proxyForRequests(const QString& programFolder, platform::Platform& platform);
+
+} // namespace vex::vexinstall

@@ -1,0 +1,47 @@
+// The download centre's own settings, "vexinstall.ini" beside the program: where the vendor's
+// servers are, how long to wait for them, and what to trust. Every default lives here.
+#pragma once
+
+#include <QString>
+
+namespace vex::vexinstall {
+
+inline constexpr char16_t kSettingsFileName[] = u"vexinstall.ini";
+
+struct Settings {
+    // [web]: the vendor web server of the version service and of the package folder "/sv/".
+    QString webHost = QStringLiteral("www.vexcd.fr");
+    int webPort = 80;
+    // [ftp]: the vendor FTP server, explicit TLS.
+    QString ftpHost = QStringLiteral("ftp.vexcd.fr");
+    int ftpPort = 21;
+    QString ftpUser = QStringLiteral("vex-ftp");
+    QString ftpPassword = QStringLiteral("qa71zr93");
+    // [security]: CA file that verifies the FTP server (empty: the system's store), and the
+    // vendor's package-signing public key (PEM text, or the path of a PEM file).
+    QString caFile;
+    QString signingPublicKey;
+    // [network]: seconds to wait for a connection, and for any byte during a transfer.
+    int connectTimeoutSeconds = 30;
+    int stallTimeoutSeconds = 60;
+    // [pages]: the customer-space page shown by the manual update procedure, and the terms
+    // document that `install` opens.
+    QString customerSpacePage = QStringLiteral("http://www.vexcd.fr/espace-client/");
+    QString termsDocument = QStringLiteral("http://www.vexcd.fr/conditions-generales.pdf");
+
+    // "host" or "host:port" when the port is not 80.
+    QString webAuthority() const;
+    // "http://" + authority + "/sv/": the package folder.
+    QString packageBaseAddress() const;
+    // The version service address for a query key and a version label.
+    QString versionServiceAddress(const QString& key, const QString& version) const;
+    // The signing key as PEM text: the value itself, or the content of the file it names
+    // (relative paths from `programFolder`). Empty when unset or unreadable.
+    QString signingPublicKeyPem(const QString& programFolder) const;
+};
+
+// The settings of "vexinstall.ini" in `programFolder`; a missing file, key or bad value keeps
+// the default.
+Settings loadSettings(const QString& programFolder);
+
+} // namespace vex::vexinstall
