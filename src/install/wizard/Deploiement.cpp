@@ -1,0 +1,323 @@
+#include "install/wizard/Deploiement.h"
+
+#include "common/folder_walk.h"
+#include "install/core/UConfig.h"
+#include "platform/file_copy.h"
+
+#include <exception>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::install {
+
+namespace fs = std::filesystem;
+using common::fromPath;
+using common::toPath;
+
+namespace {
+
+// A message box cannot show thousands of lines: the first ones tell what went wrong.
+constexpr qsizetype kEchecsMontres = 10;
+
+QString raison(const std::error_code& error)
+{
+    return QString::fromLocal8Bit(error.message());
+}
+
+QString fichierNonCopie(const fs::path& destination, const std::error_code& error)
+{
+    return u"fichier non copié : "_s + fromPath(destination) + u" ("_s + raison(error) + u')';
+}
+
+QString fichierNonModifiable(const fs::path& destination)
+{
+    return u"attributs non modifiables : "_s + fromPath(destination);
+}
+
+QString dossierNonCree(const fs::path& dossier)
+{
+    return u"dossier non créé : "_s + fromPath(dossier);
+}
+
+QString joindre(const QString& dossier, const QString& nom)
+{
+    if (dossier.endsWith(u'/') || dossier.endsWith(u'\\'))
+        return dossier + nom;
+    return dossier + u'/' + nom;
+}
+
+bool egalAsciiSansCasse(const std::string& nom, std::string_view attendu)
+{
+    if (nom.size() != attendu.size())
+        return false;
+    for (size_t i = 0; i < nom.size(); ++i) {
+        char c = nom[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != attendu[i])
+            return false;
+    }
+    return true;
+}
+
+bool bibliothequeSsl(const fs::path& fichier)
+{
+    const std::string nom = fichier.filename().string();
+    return egalAsciiSansCasse(nom, "libeay32.dll") || egalAsciiSansCasse(nom, "ssleay32.dll");
+}
+
+// Deletes `chemin`, or the entry of its folder named alike in any case; failure is ignored.
+void supprimerSansCasse(platform::Platform& platform, const fs::path& chemin)
+{
+    if (std::optional<fs::path> existant = platform.resolveNoCase(chemin)) {
+        std::error_code ignore;
+        fs::remove(*existant, ignore);
+    }
+}
+
+} // namespace
+
+ContexteDeploiement ContexteDeploiement::DepuisConfig(const TConfig& config)
+{
+    ContexteDeploiement contexte;
+    contexte.RepertoireProgramme = config.GetRepertoireProgramme();
+    contexte.DossierInstall = config.DossierInstall();
+    contexte.RegistreLogiciel = config.RegistreLogiciel();
+    contexte.ExeName = config.ExeName();
+    contexte.VersionLogiciel = config.VersionLogiciel();
+    contexte.CleRegistreProduit = config.GetCleRegistreProduit();
+    contexte.WindowsVersion = config.WindowsVersion();
+    return contexte;
+}
+
+SourcesDeploiement CalculerSources(const ContexteDeploiement& contexte)
+{
+    // The network edition has its own folder on the media.
+    const QString produit = contexte.ExeName == u"chrwres.exe"_s ? contexte.RegistreLogiciel + u'r'
+                                                                 : contexte.RegistreLogiciel;
+    const QString ishield = joindre(contexte.RepertoireProgramme, u"ishield/"_s + produit);
+    return { ishield + u'/' + contexte.VersionLogiciel + u"/*.*"_s, ishield + u"/client/*.*"_s };
+}
+
+QString LigneRegleParefeu(const QString& dossierInstall)
+{
+    // The line goes through the command interpreter: a quote would end the program's path.
+    for (QChar c : dossierInstall) {
+        if (c == u'"' || c.unicode() < u' ')
+            return {};
+    }
+    return u"cmd /C netsh firewall set allowedprogram \""_s + dossierInstall
+        + u"\\vexinstall.exe\" vexinstall"_s;
+}
+
+bool TerminerInstallation(const TConfig& config)
+{
+    return config.CopieFichierOk();
+}
+
+TDeploiement::TDeploiement(platform::Platform& platform, ContexteDeploiement contexte,
+    AfficherMessage afficher, Tick tick, std::chrono::milliseconds intervalleTick)
+    : platform_(platform)
+    , contexte_(std::move(contexte))
+    , afficher_(std::move(afficher))
+    , tick_(std::move(tick))
+    , intervalle_(intervalleTick)
+    , sources_(CalculerSources(contexte_))
+{ }
+
+void TDeploiement::avancer()
+{
+    if (!tick_)
+        return;
+    // Pumping costs more than copying a small file: the window needs a step every few
+    // milliseconds, not one per file operation.
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (maintenant - dernierTick_ < intervalle_)
+        return;
+    dernierTick_ = maintenant;
+    tick_();
+}
+
+void TDeploiement::signaler(const QString& texteEtape, const QStringList& echecs)
+{
+    if (echecs.isEmpty() || !afficher_)
+        return;
+    QStringList montres = echecs.mid(0, kEchecsMontres);
+    if (echecs.size() > kEchecsMontres)
+        montres << u"et %1 autres"_s.arg(echecs.size() - kEchecsMontres);
+    afficher_(texteEtape + montres.join(u" ; "_s) + u')');
+}
+
+void TDeploiement::PreparerInstallation()
+{
+    try {
+        std::unique_ptr<platform::RegistryKey> cle = platform_.registry().openKey(
+            contexte_.CleRegistreProduit.toStdU16String(), platform::KeyAccess::Create);
+        // A key that cannot be opened (no rights) is left alone without a word.
+        if (cle)
+            cle->writeString(u"Emplacement", contexte_.DossierInstall.toStdU16String());
+    } catch (const std::exception& erreur) {
+        if (afficher_)
+            afficher_(textes::ErreurRegistre + QString::fromUtf8(erreur.what()));
+    }
+    sources_ = CalculerSources(contexte_);
+}
+
+BilanCopie TDeploiement::CopierDossier(
+    const QString& source, const QString& destination, bool excludeSsl)
+{
+    BilanCopie bilan;
+    common::FolderWalkOptions options;
+    options.missingFolder = common::MissingFolder::Create;
+    options.tick = [this] { avancer(); };
+    options.tickAfterListing = true;
+    options.handleFile = [&](const common::WalkedFile& fichier) {
+        if (fichier.existing) {
+            std::error_code ignore;
+            fs::remove(*fichier.existing, ignore);
+        }
+        avancer();
+        if (excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))
+            return;
+        if (std::error_code erreur = platform::copyFileChunked(
+                fichier.source, fichier.destination, [this] { avancer(); })) {
+            bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
+            avancer();
+            return;
+        }
+        avancer();
+        if (!platform_.setArchiveOnly(fichier.destination))
+            bilan.Echecs << fichierNonModifiable(fichier.destination);
+        avancer();
+    };
+    options.fileError = [&](const QString& texte) {
+        bilan.Echecs << texte;
+        if (afficher_)
+            afficher_(texte);
+    };
+    const common::FolderWalkResult parcours
+        = common::walkFolder(platform_, source, destination, options);
+    bilan.SourceTrouvee = parcours.sourceFound;
+    for (const fs::path& dossier : parcours.foldersNotCreated)
+        bilan.Echecs << dossierNonCree(dossier);
+    return bilan;
+}
+
+void TDeploiement::AjouterRegleParefeu()
+{
+    if (contexte_.WindowsVersion <= 4)
+        return;
+    const QString ligne = LigneRegleParefeu(contexte_.DossierInstall);
+    if (ligne.isEmpty())
+        return;
+    try {
+        platform_.runHidden(ligne.toStdString());
+    } catch (const std::exception&) {
+        // Nobody waits for the rule: a firewall that refuses it changes nothing here.
+    }
+}
+
+bool TDeploiement::CopierFichiers(TConfig& config)
+{
+    config.SetCopieFichierOk(false);
+    const bool ok = CopierFichiers();
+    config.SetCopieFichierOk(ok);
+    return ok;
+}
+
+bool TDeploiement::CopierFichiers()
+{
+    const QString& P = contexte_.RepertoireProgramme;
+    const QString& D = contexte_.DossierInstall;
+    const QString dx = joindre(P, u"Commun/DX"_s);
+    bool ok = true;
+    auto etape = [&](const QString& texte, const QStringList& echecs) {
+        if (echecs.isEmpty())
+            return;
+        signaler(texte, echecs);
+        ok = false;
+    };
+    avancer();
+
+    // Program files: without them there is no product.
+    {
+        const BilanCopie bilan = CopierDossier(sources_.SourceProgramme, D, false);
+        QStringList echecs = bilan.Echecs;
+        if (!bilan.SourceTrouvee) {
+            QString dossier = sources_.SourceProgramme;
+            if (dossier.endsWith(u"*.*"_s))
+                dossier.chop(4);
+            echecs.prepend(u"dossier source introuvable : "_s + dossier);
+        }
+        etape(textes::EtapeProgramme, echecs);
+        avancer();
+    }
+
+    // Libraries: the system directory, the installation folder without the SSL libraries,
+    // and all of them in its "dll" folder.
+    {
+        int code = 0;
+        const std::optional<fs::path> systeme = platform_.systemDirectory(&code);
+        QStringList echecs;
+        if (!systeme) {
+            if (afficher_)
+                afficher_(TConfig::MessageErreurRepertoireSysteme(code));
+            // Never a copy into an empty path, which would land in the current folder.
+            echecs << u"répertoire système introuvable"_s;
+        } else {
+            echecs << CopierDossier(dx, fromPath(*systeme), false).Echecs;
+        }
+        echecs << CopierDossier(dx, D, true).Echecs;
+        etape(textes::EtapeDll, echecs);
+        avancer();
+    }
+    etape(textes::EtapeDll, CopierDossier(dx, joindre(D, u"dll"_s), false).Echecs);
+
+    etape(textes::EtapeFichiers, CopierDossier(sources_.SourceClient, D, false).Echecs);
+    etape(textes::EtapeFichiers, CopierDossier(joindre(P, u"ishield/client"_s), D, false).Echecs);
+    // The deployment tools are optional on the media.
+    CopierDossier(joindre(P, u"ishield/deploi"_s), D, false);
+    avancer();
+
+    etape(textes::EtapeCommuns, CopierDossier(joindre(P, u"commun/_dll"_s), D, false).Echecs);
+    avancer();
+
+    // An old runtime the product no longer uses.
+    supprimerSansCasse(platform_, toPath(joindre(D, u"mono.exe"_s)));
+    avancer();
+
+    // The download centre and the shared settings file beside the product.
+    {
+        QStringList echecs;
+        auto copier = [&](const fs::path& source, const fs::path& destination) {
+            supprimerSansCasse(platform_, destination);
+            const fs::path depuis = platform_.resolveNoCase(source).value_or(source);
+            if (std::error_code erreur
+                = platform::copyFileChunked(depuis, destination, [this] { avancer(); })) {
+                echecs << fichierNonCopie(destination, erreur);
+                return;
+            }
+            if (!platform_.setArchiveOnly(destination))
+                echecs << fichierNonModifiable(destination);
+        };
+        const fs::path dossier = toPath(D);
+        supprimerSansCasse(platform_, dossier / "vexinstall.exe");
+        avancer();
+        copier(toPath(joindre(P, u"commun/vexinstall.exe"_s)), dossier / "vexinstall.exe");
+        const fs::path ini = toPath(joindre(P, u"wssntconfig.ini"_s));
+        if (std::optional<fs::path> trouve = platform_.resolveNoCase(ini)) {
+            std::error_code ignore;
+            if (fs::is_regular_file(*trouve, ignore))
+                copier(*trouve, dossier / "wssntconfig.ini");
+        }
+        avancer();
+        AjouterRegleParefeu();
+        etape(textes::EtapeFichiers, echecs);
+    }
+
+    avancer();
+    return ok;
+}
+
+} // namespace vex::install

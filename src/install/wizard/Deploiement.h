@@ -1,0 +1,116 @@
+// The work of the wizard's installation page, without widgets: the registry step before the
+// copy, the copy plan from the installation media and the decision after it. The window hands
+// in how to show a message and a `tick` that pumps its events and moves its marker.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace vex::install {
+
+class TConfig;
+
+// Shows one text in a plain message box with an OK button.
+using AfficherMessage = std::function<void(const QString&)>;
+// Keeps the window alive: pumps its events and moves the marker one step.
+using Tick = std::function<void()>;
+
+// What the deployment reads from the installation context; filled from TConfig by the window,
+// by hand in tests.
+struct ContexteDeploiement {
+    QString RepertoireProgramme; // P, the media root, with its trailing separator
+    QString DossierInstall; // D, without trailing separator
+    QString RegistreLogiciel;
+    QString ExeName;
+    QString VersionLogiciel;
+    QString CleRegistreProduit;
+    int WindowsVersion = 4;
+
+    static ContexteDeploiement DepuisConfig(const TConfig& config);
+};
+
+// The source masks of the product's program and client files on the media.
+struct SourcesDeploiement {
+    QString SourceProgramme;
+    QString SourceClient;
+};
+SourcesDeploiement CalculerSources(const ContexteDeploiement& contexte);
+
+// The hidden command line that lets the download centre through the firewall; empty when the
+// folder holds a character that would change the command (a double quote or a control
+// character), so that no such line is ever run.
+QString LigneRegleParefeu(const QString& dossierInstall);
+
+// What one folder copy could not do, in the words shown to the user.
+struct BilanCopie {
+    bool SourceTrouvee = false;
+    QStringList Echecs;
+    bool Ok() const { return Echecs.isEmpty(); }
+};
+
+class TDeploiement {
+public:
+    // `intervalleTick`: the least time between two calls of `tick`; zero calls it at every
+    // point of the work (per file operation, and between chunks of a large file).
+    TDeploiement(platform::Platform& platform, ContexteDeploiement contexte,
+        AfficherMessage afficher, Tick tick,
+        std::chrono::milliseconds intervalleTick = std::chrono::milliseconds(4));
+
+    // Records the installation folder as "Emplacement" under the product key and computes
+    // the source masks. Runs before the copy, so the value exists even when the copy fails.
+    void PreparerInstallation();
+
+    // The copy plan. Shows one message per step that failed, listing what failed, and goes
+    // on; returns the outcome, which the caller stores as the context's CopieFichierOk.
+    bool CopierFichiers();
+    // As the installation page runs it: the context's CopieFichierOk is false during the plan
+    // and holds its outcome after.
+    bool CopierFichiers(TConfig& config);
+
+    // Copies one folder tree (`source`: a folder, or a folder followed by "*.*") into
+    // `destination`, replacing the files of the same name and leaving them archive-only.
+    // With `excludeSsl` the two SSL libraries of the top folder are not copied (and copies
+    // already at the destination are removed).
+    BilanCopie CopierDossier(const QString& source, const QString& destination, bool excludeSsl);
+
+    // Starts the firewall rule of the download centre when the Windows version asks for it.
+    void AjouterRegleParefeu();
+
+    const SourcesDeploiement& Sources() const { return sources_; }
+
+private:
+    void avancer();
+    void signaler(const QString& texteEtape, const QStringList& echecs);
+
+    platform::Platform& platform_;
+    ContexteDeploiement contexte_;
+    AfficherMessage afficher_;
+    Tick tick_;
+    std::chrono::steady_clock::duration intervalle_;
+    std::chrono::steady_clock::time_point dernierTick_ {};
+    SourcesDeploiement sources_;
+};
+
+// The step texts, each followed by what failed and ")".
+namespace textes {
+inline const QString EtapeProgramme = QStringLiteral(
+    "Une erreur est survenue pendant la copie des fichiers programme sur votre système (");
+inline const QString EtapeDll = QStringLiteral(
+    "Une erreur est survenue pendant la copie des fichiers dll sur votre système (");
+inline const QString EtapeCommuns = QStringLiteral(
+    "Une erreur est survenue pendant la copie des fichiers communs sur votre système (");
+inline const QString EtapeFichiers
+    = QStringLiteral("Une erreur est survenue pendant la copie des fichiers (");
+inline const QString ErreurRegistre
+    = QStringLiteral("Une erreur est survenue à la fin de l'installation ...");
+} // namespace textes
+
+// What the installation page does after the copy: true when it may go on to the finish page.
+bool TerminerInstallation(const TConfig& config);
+
+} // namespace vex::install

@@ -1,0 +1,20 @@
+// A file copy that keeps a window alive: the data is copied in large chunks inside the kernel
+// where it can, and `between` runs after each chunk, so a caller can pump its events while a
+// large file is copied without paying for it on small files.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+namespace vex::platform {
+
+// Copies the regular file `from` to `to`, which is created or emptied first. The copy keeps the
+// source's permission bits (made writable by the owner) and modification time, as a copy on
+// Windows keeps attributes and time stamps. A source that is not a regular file (a folder, a
+// pipe, a device, a dangling link) is refused. On failure a partial `to` is removed and the
+// error is returned; a default error_code means success.
+std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::function<void()>& between = {});
+
+} // namespace vex::platform

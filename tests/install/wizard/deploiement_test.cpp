@@ -1,0 +1,350 @@
+#include "install/core/UConfig.h"
+#include "install/wizard/Deploiement.h"
+#include "media_builder.h"
+#include "platform/linux_platform.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::filesUnder;
+using test::MediaBuilder;
+using test::ownerWritable;
+using test::readFile;
+
+// The Linux platform with another Windows version, recording the hidden command lines.
+class PlateformeEnregistree : public platform::LinuxPlatform {
+public:
+    int version = 4;
+    std::vector<std::string> lignes;
+
+    int windowsVersion() override { return version; }
+    bool runHidden(const std::string& commandLine) override
+    {
+        lignes.push_back(commandLine);
+        return true;
+    }
+};
+
+QString texte(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+class DeploiementTest : public ::testing::Test {
+protected:
+    fs::path media = test::root() / "media";
+    fs::path D = test::root() / "srv" / "Chronalis";
+    fs::path S = test::root() / "usr" / "local" / "lib";
+    PlateformeEnregistree plateforme;
+    QStringList messages;
+    int ticks = 0;
+
+    ContexteDeploiement contexte() const
+    {
+        ContexteDeploiement c;
+        c.RepertoireProgramme = texte(media) + u'/';
+        c.DossierInstall = texte(D);
+        c.RegistreLogiciel = u"CHR"_s;
+        c.ExeName = u"chrwres.exe"_s;
+        c.VersionLogiciel = u"22"_s;
+        c.CleRegistreProduit = u"\\Software\\VEXCD\\CHR"_s;
+        c.WindowsVersion = plateforme.version;
+        return c;
+    }
+
+    TDeploiement moteur()
+    {
+        return TDeploiement(
+            plateforme, contexte(), [this](const QString& m) { messages << m; },
+            [this] { ++ticks; }, std::chrono::milliseconds(0));
+    }
+
+    // The installation page's sequence.
+    bool installer()
+    {
+        TDeploiement deploiement = moteur();
+        deploiement.PreparerInstallation();
+        deploiement.CopierFichiers(TConfig::Get());
+        return TerminerInstallation(TConfig::Get());
+    }
+
+    std::optional<std::u16string> emplacement()
+    {
+        auto cle = plateforme.registry().openKey(
+            u"\\SOFTWARE\\VEXCD\\CHR", platform::KeyAccess::ReadOnly);
+        return cle ? cle->readString(u"Emplacement") : std::nullopt;
+    }
+
+    // The one message that starts with `etape`, empty when there is none.
+    QString messageEtape(const QString& etape) const
+    {
+        QStringList trouves;
+        for (const QString& m : messages) {
+            if (m.startsWith(etape))
+                trouves << m;
+        }
+        EXPECT_LE(trouves.size(), 1) << trouves.join(u'\n').toStdString();
+        return trouves.value(0);
+    }
+};
+
+TEST_F(DeploiementTest, InstallsEveryPartOfTheMediaInItsPlace)
+{
+    MediaBuilder::standard(media);
+    ASSERT_TRUE(installer()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_GT(ticks, 10);
+
+    const std::map<std::string, std::string> attendus = {
+        { "chrwres.exe", "programme 22" },
+        { "_logver.lic", "CHR;22;2.4;CHR;Chronalis Réseau" },
+        { "Modeles/Lettres/lettre.rtf", "lettre" },
+        { "Protege/lecture.txt", "lecture seule" },
+        { "chrclient.exe", "client du produit" },
+        { "client.exe", "client réseau" },
+        { "deploi.txt", "déploiement" },
+        // The SSL libraries stay out of the top folder, not out of its sub-folders.
+        { "midas.dll", "midas" },
+        { "ancien/libeay32.dll", "ssl ancien" },
+        { "dll/libeay32.dll", "ssl 1" },
+        { "dll/SSLEAY32.DLL", "ssl 2" },
+        { "dll/midas.dll", "midas" },
+        { "dll/ancien/libeay32.dll", "ssl ancien" },
+        { "commun.bpl", "commun" },
+        { "vexinstall.exe", "centre de téléchargement" },
+        { "wssntconfig.ini", "[Proxy]\r\n" },
+    };
+    EXPECT_EQ(filesUnder(D), attendus);
+    EXPECT_EQ(readFile(S / "libeay32.dll"), "ssl 1");
+    EXPECT_EQ(readFile(S / "SSLEAY32.DLL"), "ssl 2");
+    EXPECT_EQ(readFile(S / "ancien" / "libeay32.dll"), "ssl ancien");
+
+    // Read-only files and folders of the media arrive with only the archive attribute.
+    for (const auto& [chemin, contenu] : attendus)
+        EXPECT_TRUE(ownerWritable(D / chemin)) << chemin;
+    EXPECT_TRUE(fs::is_directory(D / "Protege"));
+    EXPECT_TRUE(ownerWritable(S / "midas.dll"));
+
+    EXPECT_EQ(emplacement(), D.u16string());
+    EXPECT_TRUE(TConfig::Get().CopieFichierOk());
+}
+
+TEST_F(DeploiementTest, ReinstallReplacesMediaFilesAndKeepsTheOthers)
+{
+    MediaBuilder::standard(media, /*withSettings=*/false);
+    MediaBuilder existant(D);
+    existant.file("CHRWRES.EXE", "ancien programme", true);
+    existant.file("libeay32.dll", "ancien ssl");
+    existant.file("Ssleay32.Dll", "ancien ssl 2");
+    existant.file("MONO.EXE", "ancien runtime");
+    existant.file("base/donnees.chr", "données de l'établissement");
+    existant.file("wssntconfig.ini", "[Proxy]\r\nServeur=mien\r\n");
+
+    ASSERT_TRUE(installer()) << messages.join(u'\n').toStdString();
+
+    const std::map<std::string, std::string> fichiers = filesUnder(D);
+    EXPECT_EQ(fichiers.count("CHRWRES.EXE"), 0u);
+    EXPECT_EQ(fichiers.at("chrwres.exe"), "programme 22");
+    for (const char* parti : { "libeay32.dll", "Ssleay32.Dll", "SSLEAY32.DLL", "MONO.EXE" })
+        EXPECT_EQ(fichiers.count(parti), 0u) << parti;
+    EXPECT_EQ(fichiers.at("base/donnees.chr"), "données de l'établissement");
+    EXPECT_EQ(fichiers.at("wssntconfig.ini"), "[Proxy]\r\nServeur=mien\r\n");
+}
+
+TEST_F(DeploiementTest, AFolderAndItsMaskCopyTheSameFiles)
+{
+    MediaBuilder::standard(media);
+    const QString dossier = texte(media / "ishield" / "CHRr" / "22");
+    const QString formes[] = { dossier, dossier + u"/*.*"_s, u"  "_s + dossier + u"/ \t"_s,
+        u" "_s + dossier + u"/*.* "_s };
+    std::optional<std::map<std::string, std::string>> reference;
+    int n = 0;
+    for (const QString& forme : formes) {
+        const fs::path cible = test::root() / ("copie" + std::to_string(n++));
+        const BilanCopie bilan = moteur().CopierDossier(forme, texte(cible), false);
+        EXPECT_TRUE(bilan.Ok() && bilan.SourceTrouvee) << forme.toStdString();
+        const auto fichiers = filesUnder(cible);
+        EXPECT_EQ(fichiers.size(), 4u);
+        if (reference)
+            EXPECT_EQ(fichiers, *reference) << forme.toStdString();
+        else
+            reference = fichiers;
+    }
+}
+
+TEST_F(DeploiementTest, FirewallRuleOnlyFromVersionFive)
+{
+    struct Cas {
+        int version;
+        bool regle;
+    };
+    for (const Cas cas : { Cas { 4, false }, Cas { 5, true }, Cas { 6, true } }) {
+        plateforme.version = cas.version;
+        plateforme.lignes.clear();
+        moteur().AjouterRegleParefeu();
+        if (!cas.regle) {
+            EXPECT_TRUE(plateforme.lignes.empty()) << cas.version;
+            continue;
+        }
+        ASSERT_EQ(plateforme.lignes.size(), 1u) << cas.version;
+        EXPECT_EQ(plateforme.lignes.front(),
+            "cmd /C netsh firewall set allowedprogram \"" + D.string()
+                + "\\vexinstall.exe\" vexinstall");
+    }
+    EXPECT_EQ(LigneRegleParefeu(u"C:\\Chronalis"_s),
+        u"cmd /C netsh firewall set allowedprogram \"C:\\Chronalis\\vexinstall.exe\" vexinstall"_s);
+    // A quote would close the path and hand the rest to the command interpreter.
+    EXPECT_TRUE(LigneRegleParefeu(u"C:\\a\" & del x & \""_s).isEmpty());
+}
+
+TEST_F(DeploiementTest, ThePlanAddsTheFirewallRuleOnVersionSix)
+{
+    MediaBuilder::standard(media);
+    plateforme.version = 6;
+    ASSERT_TRUE(installer());
+    ASSERT_EQ(plateforme.lignes.size(), 1u);
+    EXPECT_NE(plateforme.lignes.front().find(D.string() + "\\vexinstall.exe\""), std::string::npos);
+}
+
+TEST_F(DeploiementTest, LargeFilesKeepTheWindowAlive)
+{
+    MediaBuilder m(media);
+    std::string gros(40 << 20, 'x');
+    m.file("grand/gros.bin", gros);
+    ticks = 0;
+    const BilanCopie bilan
+        = moteur().CopierDossier(texte(media / "grand"), texte(test::root() / "copie"), false);
+    EXPECT_TRUE(bilan.Ok());
+    EXPECT_EQ(fs::file_size(test::root() / "copie" / "gros.bin"), gros.size());
+    // One step per 8 MB chunk beside those of the file operations.
+    EXPECT_GE(ticks, 5 + 4);
+}
+
+// Faults that stop even root: a destination taken by a folder, sources that are no files,
+// folders that cannot be created, no system directory.
+struct CasEchec {
+    const char* nom;
+    void (*preparer)(const fs::path& media, const fs::path& D, const fs::path& S);
+    const QString* etape;
+    const char* contient; // in the step's message, after the folder D is put for "%D"
+};
+
+class EchecTest : public DeploiementTest, public ::testing::WithParamInterface<CasEchec> { };
+
+TEST_P(EchecTest, IsListedInItsStepAndThePlanGoesOn)
+{
+    const CasEchec& cas = GetParam();
+    MediaBuilder::standard(media);
+    fs::create_directories(D);
+    cas.preparer(media, D, S);
+
+    EXPECT_FALSE(installer());
+    EXPECT_FALSE(TConfig::Get().CopieFichierOk());
+    const QString message = messageEtape(*cas.etape);
+    EXPECT_TRUE(message.endsWith(u')')) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(cas.contient).replace(u"%D"_s, texte(D))))
+        << message.toStdString();
+    // The later steps still ran, and the location was recorded first.
+    EXPECT_TRUE(fs::exists(D / "vexinstall.exe")) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(emplacement(), D.u16string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deploiement, EchecTest,
+    ::testing::Values(CasEchec { "destination_taken_by_a_folder",
+                          [](const fs::path&, const fs::path& D, const fs::path&) {
+                              MediaBuilder(D).file("chrwres.exe/garde.txt", "un dossier à ce nom");
+                          },
+                          &textes::EtapeProgramme, "fichier non copié : %D/chrwres.exe (" },
+        CasEchec { "source_is_a_pipe",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                ASSERT_EQ(::mkfifo((media / "commun/_dll/tube.bpl").c_str(), 0644), 0);
+            },
+            &textes::EtapeCommuns, "fichier non copié : %D/tube.bpl (" },
+        CasEchec { "source_is_a_dangling_link",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::create_symlink(media / "nulle-part.dll", media / "ishield/client/lien.dll");
+            },
+            &textes::EtapeFichiers, "fichier non copié : %D/lien.dll (" },
+        CasEchec { "folder_whose_place_is_a_file",
+            [](const fs::path&, const fs::path& D, const fs::path&) {
+                MediaBuilder(D).file("dll", "un fichier");
+            },
+            &textes::EtapeDll, "dossier non créé : %D/dll" },
+        CasEchec { "missing_program_folder",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove_all(media / "ishield/CHRr/22");
+            },
+            &textes::EtapeProgramme, "dossier source introuvable : " },
+        CasEchec { "no_system_directory",
+            [](const fs::path&, const fs::path&, const fs::path& S) { fs::remove_all(S); },
+            &textes::EtapeDll, "(répertoire système introuvable)" }),
+    [](const ::testing::TestParamInfo<CasEchec>& cas) { return std::string(cas.param.nom); });
+
+TEST_F(DeploiementTest, NoSystemDirectoryIsToldAndNothingLandsElsewhere)
+{
+    MediaBuilder::standard(media);
+    fs::remove_all(S);
+    const fs::path ici = test::makeFolder("courant");
+    const fs::path avant = fs::current_path();
+    fs::current_path(ici);
+    EXPECT_FALSE(installer());
+    fs::current_path(avant);
+    EXPECT_TRUE(fs::is_empty(ici));
+    EXPECT_FALSE(fs::exists(S));
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.front(),
+        u"Une erreur  est survenue à l'identification du répertoire système (code 2)"_s);
+    // The installation folder still gets its libraries.
+    EXPECT_EQ(readFile(D / "dll" / "libeay32.dll"), "ssl 1");
+    EXPECT_TRUE(fs::exists(D / "midas.dll"));
+}
+
+TEST_F(DeploiementTest, MissingParentFolderFailsEveryStepButRecordsTheLocation)
+{
+    MediaBuilder::standard(media);
+    D = test::root() / "absent" / "Chronalis";
+    EXPECT_FALSE(installer());
+    EXPECT_FALSE(fs::exists(D.parent_path()));
+    EXPECT_TRUE(messageEtape(textes::EtapeProgramme).contains(u"dossier non créé : "_s + texte(D)));
+    EXPECT_EQ(emplacement(), D.u16string());
+}
+
+TEST_F(DeploiementTest, ARegistryErrorIsToldAndTheCopyStillRuns)
+{
+    MediaBuilder::standard(media);
+    std::ofstream(test::root() / "var/lib/vexcd/HKLM.reg") << "pas un registre\n[\n";
+    TDeploiement deploiement = moteur();
+    deploiement.PreparerInstallation();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(textes::ErreurRegistre))
+        << messages.front().toStdString();
+    EXPECT_GT(messages.front().size(), textes::ErreurRegistre.size());
+    EXPECT_TRUE(deploiement.CopierFichiers());
+}
+
+TEST_F(DeploiementTest, SourceMasksOfTheNetworkEditionAndOfTheOthers)
+{
+    ContexteDeploiement c = contexte();
+    c.RepertoireProgramme = u"/media/cd/"_s;
+    SourcesDeploiement sources = CalculerSources(c);
+    EXPECT_EQ(sources.SourceProgramme, u"/media/cd/ishield/CHRr/22/*.*"_s);
+    EXPECT_EQ(sources.SourceClient, u"/media/cd/ishield/CHRr/client/*.*"_s);
+    c.ExeName = u"CHRWRES.EXE"_s;
+    sources = CalculerSources(c);
+    EXPECT_EQ(sources.SourceProgramme, u"/media/cd/ishield/CHR/22/*.*"_s);
+    EXPECT_EQ(sources.SourceClient, u"/media/cd/ishield/CHR/client/*.*"_s);
+}
+
+} // namespace
+} // namespace vex::install
