@@ -22,10 +22,5 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
 fi
 
 shot="$demo/install.png"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  "$1" & program=$!
-  sleep 3
-  import -window root "$2"
-  kill "$program"; wait "$program" 2>/dev/null || true
-' _ "$demo/media/install" "$shot"
+bash scripts/screenshot.sh "$shot" 3 "$demo/media/install"
 echo "Screenshot of install: $shot"
