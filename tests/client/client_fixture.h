@@ -1,0 +1,58 @@
+// An installation folder as `client` finds it on the server, inside the test's root.
+#pragma once
+
+#include "common/folder_walk.h"
+#include "test_environment.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace vex::test {
+
+namespace fs = std::filesystem;
+
+inline void writeFile(const fs::path& file, const std::string& content)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+inline std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh installation folder; `descriptor` is the first line of "_logver.lic" (no file when
+// nullopt).
+inline fs::path installationFolder(const std::optional<std::string>& descriptor)
+{
+    fs::path folder = makeFolder("srv/Chronalis");
+    if (descriptor)
+        writeFile(folder / "_logver.lic", *descriptor);
+    return folder;
+}
+
+// The folder as `client` holds it: with its trailing separator.
+inline QString withSeparator(const fs::path& folder)
+{
+    return common::fromPath(folder) + QLatin1Char('/');
+}
+
+inline fs::path systemFolder()
+{
+    return root() / "usr/local/lib";
+}
+
+inline fs::path desktopFolder()
+{
+    return root() / "Desktop";
+}
+
+} // namespace vex::test

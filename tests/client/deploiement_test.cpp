@@ -1,0 +1,269 @@
+#include "client/deploiement_client.h"
+#include "client_fixture.h"
+#include "platform/platform.h"
+#include "ui/messages.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+// What `lnkinfo`, a reader we did not write, finds in a shortcut.
+struct Shortcut {
+    QString target;
+    QString workingDirectory;
+    QString arguments;
+    int showCommand = -1;
+};
+
+Shortcut readShortcut(const fs::path& file)
+{
+    QProcess lnkinfo;
+    lnkinfo.start(u"lnkinfo"_s, { common::fromPath(file) });
+    EXPECT_TRUE(lnkinfo.waitForFinished(10000));
+    EXPECT_EQ(lnkinfo.exitCode(), 0);
+    const QString out = QString::fromUtf8(lnkinfo.readAllStandardOutput());
+    auto field = [&out](const QString& name) {
+        QRegularExpressionMatch match
+            = QRegularExpression(u"\\n\\s*"_s + name + u"\\s*: ([^\\n]*)"_s).match(out);
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
+    Shortcut shortcut { field(u"Local path"_s), field(u"Working directory"_s),
+        field(u"Command line arguments"_s) };
+    // lnkinfo misreports the show command: it is the header's 32-bit value at 0x3C.
+    const std::string bytes = readFile(file);
+    if (bytes.size() >= 0x40)
+        shortcut.showCommand = static_cast<int>(
+            static_cast<std::uint8_t>(bytes[0x3C]) | static_cast<std::uint8_t>(bytes[0x3D]) << 8);
+    return shortcut;
+}
+
+struct Outcome {
+    int ticks = 0;
+    QStringList steps;
+    QStringList missing;
+};
+
+Outcome deploy(const fs::path& folder)
+{
+    std::optional<client::EtatInstallation> etat = client::identifierProduit(withSeparator(folder));
+    EXPECT_TRUE(etat.has_value());
+    Outcome run;
+    client::RetoursFenetre retours;
+    retours.faireDefiler = [&run] { ++run.ticks; };
+    retours.afficherEtape = [&run](const QString& step) { run.steps << step; };
+    client::DeploiementClient deploiement(platform::current(), ui::Messages::get(),
+        etat.value_or(client::EtatInstallation {}), retours);
+    deploiement.copierDll();
+    run.missing = deploiement.fichiersNonCopies();
+    return run;
+}
+
+std::vector<std::string> desktopEntries()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(desktopFolder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CopierDll, CopiesIntoExistingSubFoldersOnly)
+{
+    fs::path folder = installationFolder("02;8;14.0;DIV;Divisa;");
+    writeFile(folder / "dll/top.dll", "top");
+    writeFile(folder / "dll/Present/in.dll", "in");
+    writeFile(folder / "dll/absent/lost.dll", "lost");
+    fs::create_directory(systemFolder() / "present");
+
+    Outcome run = deploy(folder);
+    EXPECT_EQ(readFile(systemFolder() / "top.dll"), "top");
+    EXPECT_EQ(readFile(systemFolder() / "present/in.dll"), "in");
+    EXPECT_FALSE(fs::exists(systemFolder() / "absent"));
+    EXPECT_FALSE(fs::exists(systemFolder() / "Present"));
+    EXPECT_TRUE(run.missing.isEmpty());
+    EXPECT_EQ(run.steps, QStringList { u"Finalisation de l'installation"_s });
+    EXPECT_GT(run.ticks, 6); // before and after each file, at least
+}
+
+TEST(CopierDll, ReadOnlyLibraryIsReplacedAndLeftWritable)
+{
+    fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+    writeFile(folder / "dll/lib.dll", "v2");
+    // Libraries on a server share often come read-only.
+    fs::permissions(folder / "dll/lib.dll", fs::perms::owner_read | fs::perms::group_read);
+    writeFile(systemFolder() / "LIB.DLL", "v1");
+    fs::permissions(systemFolder() / "LIB.DLL", fs::perms::owner_read);
+
+    for (int run = 0; run < 2; ++run) {
+        deploy(folder);
+        std::optional<fs::path> copied
+            = platform::current().resolveNoCase(systemFolder() / "lib.dll");
+        ASSERT_TRUE(copied.has_value());
+        EXPECT_EQ(readFile(*copied), "v2");
+        std::optional<platform::FileAttributes> attributes
+            = platform::current().attributes(*copied);
+        ASSERT_TRUE(attributes.has_value());
+        EXPECT_FALSE(attributes->readOnly);
+        // One library, whatever the case of the name it had.
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(systemFolder()))
+            ++count;
+        EXPECT_EQ(count, 1);
+    }
+}
+
+struct ShortcutCase {
+    const char* line;
+    const char* linkName;
+    const char* executable;
+    const char* argumentInFolder; // nullptr: no argument
+};
+
+TEST(CreerRaccourci, PointsAtTheProductInTheInstallationFolder)
+{
+    const ShortcutCase cases[] = {
+        { "01;8;14.0;CHRR;Chronalis;", "Chronalis 14.0.LNK", "chrw.exe", "chrw.env" },
+        { "21;8;14.0;CHRC;Chronalis Consult;", "Chronalis Consult 14.0.LNK", "chrwcons.exe", "" },
+        { "09;3;2.5;FAM;Famelia;", "Famelia 2.5.LNK", "famelia.exe", "" },
+        { "99;1;7.0;ZZ;Inconnu;", "??? 7.0.LNK", "???", nullptr },
+    };
+    for (const ShortcutCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::path folder = installationFolder(std::string(c.line));
+        const QString dossier = withSeparator(folder);
+        deploy(folder);
+        deploy(folder); // a second run replaces the shortcut
+        ASSERT_EQ(desktopEntries(), std::vector<std::string> { c.linkName });
+        Shortcut shortcut = readShortcut(desktopFolder() / c.linkName);
+        EXPECT_EQ(shortcut.target, dossier + QString::fromUtf8(c.executable));
+        EXPECT_EQ(shortcut.workingDirectory, dossier);
+        EXPECT_EQ(shortcut.arguments,
+            c.argumentInFolder == nullptr
+                ? QString()
+                : u'"' + dossier + QString::fromUtf8(c.argumentInFolder) + u'"');
+        EXPECT_EQ(shortcut.showCommand, 5);
+        fs::remove_all(folder);
+        fs::remove(desktopFolder() / c.linkName);
+    }
+}
+
+TEST(CreerRaccourci, ReplacesTheShortcutWhateverTheCaseOfItsExtension)
+{
+    fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+    writeFile(desktopFolder() / "Chronalis 14.0.lnk", "made by the download centre");
+    deploy(folder);
+    ASSERT_EQ(desktopEntries(), std::vector<std::string> { "Chronalis 14.0.lnk" });
+    EXPECT_EQ(readShortcut(desktopFolder() / "Chronalis 14.0.lnk").showCommand, 5);
+}
+
+TEST(CopierDll, WithoutDllFolderOnlyTheShortcutIsMade)
+{
+    fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+    deploy(folder);
+    EXPECT_TRUE(fs::is_empty(systemFolder()));
+    EXPECT_EQ(desktopEntries(), std::vector<std::string> { "Chronalis 14.0.LNK" });
+}
+
+TEST(CreerRaccourci, NoDesktopFolderMeansNoShortcutAndNoMessage)
+{
+    fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+    writeFile(folder / "dll/a.dll", "a");
+    fs::remove_all(desktopFolder());
+    deploy(folder);
+    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+    EXPECT_FALSE(fs::exists(desktopFolder()));
+}
+
+// The permission cases run the copy as an unprivileged user: root ignores permission bits.
+// The child is this program, asked through the environment to run one copy and report.
+constexpr char kChildSource[] = "CLIENT_TEST_CHILD_SOURCE";
+constexpr char kChildDestination[] = "CLIENT_TEST_CHILD_DESTINATION";
+
+TEST(CopieEnfant, RunsOneCopy)
+{
+    const char* source = std::getenv(kChildSource);
+    const char* destination = std::getenv(kChildDestination);
+    if (source == nullptr || destination == nullptr)
+        GTEST_SKIP() << "run by the permission tests as an unprivileged child";
+    client::DeploiementClient deploiement(
+        platform::current(), ui::Messages::get(), client::EtatInstallation {}, {});
+    deploiement.copierArborescence(QString::fromUtf8(source), QString::fromUtf8(destination));
+    std::printf("NON-COPIES:%s\n", deploiement.fichiersNonCopies().join(u',').toUtf8().constData());
+}
+
+// Runs the child as nobody; its standard output, or nullopt when that cannot be done here.
+std::optional<QString> copyAsNobody(const fs::path& source, const fs::path& destination)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildSource), common::fromPath(source));
+    environment.insert(QString::fromLatin1(kChildDestination), common::fromPath(destination));
+    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+    child.setProcessEnvironment(environment);
+    child.start(u"setpriv"_s,
+        { u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
+            common::fromPath(fs::read_symlink("/proc/self/exe")),
+            u"--gtest_filter=CopieEnfant.RunsOneCopy"_s });
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        ADD_FAILURE() << child.readAllStandardOutput().toStdString()
+                      << child.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+TEST(CopierArborescence, AsAUserReadOnlyLibrariesAreReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the copy as nobody";
+    fs::path source = makeFolder("share/dll");
+    writeFile(source / "lib.dll", "v2");
+    fs::permissions(source, fs::perms::all);
+    fs::permissions(source / "lib.dll", fs::perms::owner_read | fs::perms::others_read);
+    fs::path system = makeFolder("system");
+    fs::permissions(system, fs::perms::all); // a system folder the user may write
+    writeFile(system / "lib.dll", "v1");
+    fs::permissions(system / "lib.dll", fs::perms::owner_read | fs::perms::others_read);
+
+    std::optional<QString> out = copyAsNobody(source, system);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->contains(u"NON-COPIES:\n"_s)) << out->toStdString();
+    EXPECT_EQ(readFile(system / "lib.dll"), "v2");
+    struct stat info { };
+    ASSERT_EQ(::stat((system / "lib.dll").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0U); // left writable for the next run
+}
+
+TEST(CopierArborescence, AsAUserWithoutRightsKeepsOldFilesAndNamesMissingOnes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the copy as nobody";
+    fs::path source = makeFolder("share/dll");
+    writeFile(source / "kept.dll", "v2");
+    writeFile(source / "new.dll", "v2");
+    fs::permissions(source, fs::perms::all);
+    fs::path system = makeFolder("system"); // root's, like the real system folder
+    writeFile(system / "kept.dll", "v1");
+
+    std::optional<QString> out = copyAsNobody(source, system);
+    ASSERT_TRUE(out.has_value());
+    // The library in place stays as it was; the one that never arrived is named.
+    EXPECT_TRUE(out->contains(u"NON-COPIES:new.dll\n"_s)) << out->toStdString();
+    EXPECT_EQ(readFile(system / "kept.dll"), "v1");
+}
+
+} // namespace
+} // namespace vex::test

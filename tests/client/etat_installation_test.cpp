@@ -1,0 +1,70 @@
+#include "client/etat_installation.h"
+#include "client_fixture.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+struct DescriptorCase {
+    const char* label;
+    const char* line;
+    QString displayName;
+    QString executable;
+    QString argumentInFolder; // null: no argument
+    QString shortcutName;
+    QString caption;
+};
+
+TEST(IdentifierProduit, FollowsTheDescriptorLine)
+{
+    const QString unknownCaption = u"??? - Assistant installation client réseau"_s;
+    const DescriptorCase cases[] = {
+        { "empty file", "", u"???"_s, u"???"_s, {}, u"??? "_s, unknownCaption },
+        { "no separator", "01", u"???"_s, u"???"_s, {}, u"??? "_s, unknownCaption },
+        { "main product", "01;8;14.0;CHRR;Chronalis;\r\n02;1;1.0;X;Y;\r\n", u"Chronalis"_s,
+            u"chrw.exe"_s, u"chrw.env"_s, u"Chronalis 14.0"_s,
+            u"Chronalis - Assistant installation"_s },
+        { "consultation", "21;8;14.0;CHRC;Chronalis Consult;", u"Chronalis Consult"_s,
+            u"chrwcons.exe"_s, u""_s, u"Chronalis Consult 14.0"_s,
+            u"Chronalis Consult - Assistant installation client réseau"_s },
+        { "fewer than three separators", "02;8;14.0", u"Divisa"_s, u"divisa.exe"_s, u""_s,
+            u"Divisa "_s, u"Divisa - Assistant installation client réseau"_s },
+        { "exactly three separators", "03;8;5.1;", u"Gradix"_s, u"gradix.exe"_s, u""_s,
+            u"Gradix 5.1"_s, u"Gradix - Assistant installation client réseau"_s },
+        { "network edition has no client row", "15;8;14.0;CHRR;Chronalis Réseau;", u"???"_s,
+            u"???"_s, {}, u"??? 14.0"_s, unknownCaption },
+        { "code compared as text", "1;8;14.0;", u"???"_s, u"???"_s, {}, u"??? 14.0"_s,
+            unknownCaption },
+        { "version that would leave the desktop", "01;8;../../x;", u"Chronalis"_s, u"chrw.exe"_s,
+            u"chrw.env"_s, u"Chronalis "_s, u"Chronalis - Assistant installation"_s },
+    };
+    for (const DescriptorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path folder = installationFolder(std::string(c.line));
+        QString dossier = withSeparator(folder);
+        std::optional<client::EtatInstallation> etat = client::identifierProduit(dossier);
+        ASSERT_TRUE(etat.has_value());
+        EXPECT_EQ(etat->dossierInstall, dossier);
+        EXPECT_EQ(etat->nomAffiche, c.displayName);
+        EXPECT_EQ(etat->nomExecutable, c.executable);
+        EXPECT_EQ(etat->argumentRaccourci,
+            c.argumentInFolder.isNull() ? QString() : dossier + c.argumentInFolder);
+        EXPECT_EQ(etat->nomRaccourci, c.shortcutName);
+        EXPECT_EQ(client::titreFenetre(etat->nomAffiche), c.caption);
+        fs::remove_all(folder);
+    }
+}
+
+TEST(IdentifierProduit, MissingDescriptorStopsTheStart)
+{
+    fs::path folder = installationFolder(std::nullopt);
+    EXPECT_FALSE(client::identifierProduit(withSeparator(folder)).has_value());
+}
+
+} // namespace
+} // namespace vex::test
