@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core
   python3 python3-pyftpdlib python3-openssl curl perl
-  util-linux procps
+  util-linux procps strace
 )
 
 missing=()

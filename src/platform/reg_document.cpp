@@ -42,18 +42,22 @@ std::u16string foldedPath(const std::vector<std::u16string>& path, std::size_t c
 
 void appendEscaped(std::string& out, std::u16string_view text)
 {
+    const std::string utf8 = *toUtf8(text);
+    std::string_view rest = utf8;
     out += '"';
-    // Held by name: a range-for over `*toUtf8(...)` would walk a destroyed temporary.
-    const std::optional<std::string> utf8 = toUtf8(text);
-    for (const char c : *utf8) {
-        switch (c) {
+    while (true) {
+        const std::size_t special = rest.find_first_of(std::string_view("\\\"\n\r\0", 5));
+        out += rest.substr(0, special);
+        if (special == std::string_view::npos)
+            break;
+        switch (rest[special]) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out += c;
+        default: out += "\\0"; break;
         }
+        rest.remove_prefix(special + 1);
     }
     out += '"';
 }
@@ -163,15 +167,13 @@ private:
         std::string out;
         ++pos; // opening quote
         while (true) {
-            if (pos >= line.size())
+            const std::size_t special = line.find_first_of("\"\\", pos);
+            if (special == std::string_view::npos)
                 fail("a quoted text is not closed");
-            const char c = line[pos++];
-            if (c == '"')
+            out += line.substr(pos, special - pos);
+            pos = special + 1;
+            if (line[special] == '"')
                 break;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
             if (pos >= line.size())
                 fail("a quoted text is not closed");
             switch (line[pos++]) {
@@ -275,7 +277,7 @@ std::string RegDocument::serialise() const
     out += '\n';
     for (const auto& [folded, key] : keys_) {
         out += "\n[HKEY_LOCAL_MACHINE\\";
-        out += *toUtf8(key.path);
+        out += toUtf8(key.path).value();
         out += "]\n";
         for (const RegValue& value : key.values) {
             if (value.name.empty())

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace vex::test {
 namespace {
@@ -257,10 +258,10 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
 {
     this->create(productKey)->writeString(u"Emplacement", u"kept");
     std::mt19937 random(12345);
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const int pid = startProcess({ helperProgram(), "write-forever" });
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 120));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 280));
         ::kill(pid, SIGKILL);
         EXPECT_EQ(waitProcess(pid), 128 + SIGKILL);
 
@@ -271,7 +272,7 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
         if (large) {
             // Killed before its first write completed, it left the key without the value.
             if (const auto value = large->readString(u"Large")) {
-                EXPECT_EQ(value->size(), 256u * 1024u);
+                EXPECT_EQ(value->size(), 64u * 1024u);
                 EXPECT_EQ(std::count(value->begin(), value->end(), value->front()),
                     static_cast<std::ptrdiff_t>(value->size()));
             }
@@ -282,6 +283,35 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
     for (const auto& entry : std::filesystem::directory_iterator(storeFile().parent_path()))
         EXPECT_FALSE(entry.path().filename().string().find(".tmp-") != std::string::npos)
             << entry.path();
+}
+
+// The same, killed at exact points of the write: once the new store is written but not yet
+// flushed, once it is flushed but not yet put in place. strace delivers the SIGKILL.
+TYPED_TEST(RegistryContract, AWriterKilledAtEachStepOfItsWriteLeavesTheFormerStore)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    // The writer's syscalls: fsync #1 and rename #1 put the created key in place (fsync #2 is
+    // the folder's); fsync #3 and rename #2 belong to the value's write.
+    for (const char* killPoint : { "fsync:signal=KILL:when=3", "rename:signal=KILL:when=2" }) {
+        SCOPED_TRACE(killPoint);
+        std::filesystem::remove(storeFile());
+        const std::string log = (root() / "strace.txt").string();
+        const int status
+            = runCapturing({ "/usr/bin/strace", "-f", "-qq", "-e", "trace=fsync,rename", "-e",
+                               std::string("inject=") + killPoint, helperProgram(), "write-once" },
+                log);
+        if (status != 128 + SIGKILL && readFile(log).find("PTRACE") != std::string::npos)
+            GTEST_SKIP() << "this system does not allow ptrace: " << readFile(log);
+        ASSERT_EQ(status, 128 + SIGKILL) << readFile(log);
+
+        auto key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->readString(u"Large"), std::nullopt);
+        key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::FullAccess);
+        key->writeString(u"Large", u"written");
+        EXPECT_EQ(key->readString(u"Large"), u"written");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Started by the platform tests as a separate process, with the test's VEXCD_RACINE.
 //   write <prefix> <count>     writes <prefix><i> = "<i>" one value at a time
 //   write-forever              rewrites a large value until killed
+//   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
 // Exit status 0 when everything went as expected; the reason on standard error otherwise.
 #include "platform/platform.h"
@@ -44,7 +45,16 @@ int writeForever()
     if (!key)
         return fail("cannot create the key");
     for (char16_t fill = u'a';; fill = fill == u'z' ? u'a' : static_cast<char16_t>(fill + 1))
-        key->writeString(u"Large", std::u16string(256 * 1024, fill));
+        key->writeString(u"Large", std::u16string(64 * 1024, fill));
+}
+
+int writeOnce()
+{
+    auto key = current().registry().openKey(concurrentKey, KeyAccess::Create);
+    if (!key)
+        return fail("cannot create the key");
+    key->writeString(u"Large", std::u16string(64 * 1024, u'x'));
+    return 0;
 }
 
 int noRightsProbe()
@@ -78,6 +88,8 @@ int main(int argc, char** argv)
             return write(argv[2], std::atoi(argv[3]));
         if (mode == "write-forever")
             return writeForever();
+        if (mode == "write-once")
+            return writeOnce();
         if (mode == "no-rights-probe")
             return noRightsProbe();
     } catch (const std::exception& error) {
