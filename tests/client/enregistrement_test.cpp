@@ -1,0 +1,214 @@
+#include "client/ui/enregistrement.h"
+#include "client_fixture.h"
+#include "widgets.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+std::unique_ptr<client::TfmEnregistrement> shownWindow(const std::string& descriptor)
+{
+    fs::path folder = installationFolder(descriptor);
+    auto window = std::make_unique<client::TfmEnregistrement>(withSeparator(folder));
+    EXPECT_TRUE(window->identifie());
+    window->show();
+    return window;
+}
+
+QString text(QWidget* window, const QString& name)
+{
+    auto* label = find<QLabel>(window, name);
+    return label != nullptr ? label->text() : QString();
+}
+
+struct Buttons {
+    QString suivant;
+    bool suivantEnabled;
+    bool precedentEnabled;
+    bool annulerEnabled;
+    bool operator==(const Buttons&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Buttons& b)
+{
+    return out << b.suivant.toStdString() << ' ' << b.suivantEnabled << b.precedentEnabled
+               << b.annulerEnabled;
+}
+
+Buttons buttons(QWidget* window)
+{
+    return { find<QPushButton>(window, u"btSuivant"_s)->text(),
+        find<QPushButton>(window, u"btSuivant"_s)->isEnabled(),
+        find<QPushButton>(window, u"btPrecedent"_s)->isEnabled(),
+        find<QPushButton>(window, u"btAnnuler"_s)->isEnabled() };
+}
+
+int page(QWidget* window)
+{
+    return find<QTabWidget>(window, u"pgInstall"_s)->currentIndex();
+}
+
+TEST(TfmEnregistrement, WithoutDescriptorWarnsAndDoesNotStart)
+{
+    fs::path folder = installationFolder(std::nullopt);
+    messages().expect(ui::MessageAnswer::Ok,
+        u"Fichier de configuration réseau non trouvé. Impossible de poursuivre..."_s);
+    client::TfmEnregistrement window(withSeparator(folder));
+    EXPECT_FALSE(window.identifie());
+    ASSERT_EQ(messages().shown().size(), 1U);
+    EXPECT_EQ(messages().shown()[0].icon, ui::MessageIcon::Warning);
+}
+
+TEST(TfmEnregistrement, TextsNameTheProduct)
+{
+    struct Case {
+        const char* line;
+        QString name;
+        QString caption;
+    } cases[] = {
+        { "01;8;14.0;CHRR;Chronalis;", u"Chronalis"_s, u"Chronalis - Assistant installation"_s },
+        { "21;8;14.0;CHRC;Chronalis Consult;", u"Chronalis Consult"_s,
+            u"Chronalis Consult - Assistant installation client réseau"_s },
+        { "", u"???"_s, u"??? - Assistant installation client réseau"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto window = shownWindow(c.line);
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        EXPECT_EQ(text(window.get(), u"lbBienvenue"_s), u"Bienvenue dans l'installation de"_s);
+        EXPECT_EQ(text(window.get(), u"lbNomLogiciel"_s), c.name + u'.');
+        EXPECT_EQ(text(window.get(), u"lbAssistProduit"_s),
+            u"Cet assistant va installer "_s + c.name + u" sur votre"_s);
+        EXPECT_EQ(text(window.get(), u"lbInstLog"_s), u"Installation de "_s + c.name + u'.');
+        EXPECT_EQ(text(window.get(), u"lbFin"_s), u"L'installation de "_s);
+        EXPECT_EQ(text(window.get(), u"lbFinInstall"_s), c.name + u" est terminée."_s);
+        window.reset();
+        fs::remove_all(root() / "srv/Chronalis");
+    }
+}
+
+TEST(TfmEnregistrement, FixedFrameLeftOnlyThroughItsButtons)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    EXPECT_EQ(window->size(), QSize(504, 371));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(find<QPushButton>(window.get(), u"btPrecedent"_s)->text(), u"<  &Précédent"_s);
+    EXPECT_EQ(find<QPushButton>(window.get(), u"btAnnuler"_s)->text(), u"&Annuler"_s);
+}
+
+TEST(TfmEnregistrement, ButtonRuleFollowsThePage)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    // The designed state until the rule first runs.
+    EXPECT_EQ(buttons(window.get()), (Buttons { u"&Installer >"_s, true, false, true }));
+    const Buttons table[] = {
+        { u"&Installer"_s, true, false, true },
+        { u"&Installer"_s, false, true, true },
+        { u"&Terminer"_s, true, false, false },
+    };
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        find<QTabWidget>(window.get(), u"pgInstall"_s)->setCurrentIndex(index);
+        window->MajBoutons();
+        EXPECT_EQ(buttons(window.get()), table[index]);
+        if (index == 1) {
+            click(window.get(), u"btPrecedent"_s);
+            EXPECT_EQ(page(window.get()), 1);
+            EXPECT_EQ(buttons(window.get()), table[1]);
+        }
+    }
+    EXPECT_TRUE(find<QPushButton>(window.get(), u"btSuivant"_s)->hasFocus()
+        || QApplication::focusWidget() == nullptr);
+}
+
+TEST(TfmEnregistrement, InstallRunsToTheEndPageAndTerminerCloses)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    writeFile(root() / "srv/Chronalis/dll/a.dll", "a");
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_EQ(page(window.get()), 2);
+    EXPECT_EQ(buttons(window.get()), (Buttons { u"&Terminer"_s, true, false, false }));
+    EXPECT_FALSE(find<QWidget>(window.get(), u"pnDefil"_s)->isHidden());
+    EXPECT_EQ(find<QProgressBar>(window.get(), u"pgbInstall"_s)->value(), 0);
+    EXPECT_EQ(text(window.get(), u"lbAvancInstall"_s), u"Finalisation de l'installation"_s);
+    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+    EXPECT_TRUE(fs::exists(desktopFolder() / "Chronalis 14.0.LNK"));
+    EXPECT_FALSE(find<QTimer>(window.get(), u"tmProgress"_s)->isActive());
+
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+TEST(TfmEnregistrement, DuringTheRunCancellingWaitsForItsEnd)
+{
+    auto window = shownWindow("02;8;14.0;DIV;Divisa;");
+    writeFile(root() / "srv/Chronalis/dll/a.dll", "a");
+    bool sawRun = false;
+    // Runs at the first pumping inside the run, as a user's clicks would.
+    QTimer::singleShot(0, window.get(), [&] {
+        sawRun = true;
+        EXPECT_EQ(page(window.get()), 1);
+        EXPECT_EQ(buttons(window.get()), (Buttons { u"&Installer"_s, false, true, true }));
+        click(window.get(), u"btPrecedent"_s);
+        EXPECT_EQ(page(window.get()), 1);
+        messages().expect(ui::MessageAnswer::Yes,
+            u"Souhaitez-vous vraiment annuler l'installation de Divisa ?"_s);
+        click(window.get(), u"btAnnuler"_s);
+        EXPECT_TRUE(window->isVisible());
+    });
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_TRUE(sawRun);
+    // The run finished every step, then the window closed.
+    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+    EXPECT_TRUE(fs::exists(desktopFolder() / "Divisa 14.0.LNK"));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(TfmEnregistrement, CancelAsksFirst)
+{
+    auto window = shownWindow("99;1;2.0;X;Y;");
+    messages().expect(
+        ui::MessageAnswer::No, u"Souhaitez-vous vraiment annuler l'installation de ??? ?"_s);
+    click(window.get(), u"btAnnuler"_s);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Warning);
+    EXPECT_EQ(messages().shown().back().buttons, ui::MessageButtons::YesNo);
+    messages().expect(ui::MessageAnswer::Yes);
+    click(window.get(), u"btAnnuler"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(fs::is_empty(desktopFolder()));
+}
+
+TEST(TfmEnregistrement, MarkerStepsOverTheBar)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    auto* marker = find<QWidget>(window.get(), u"pnDefil"_s);
+    EXPECT_EQ(marker->geometry(), QRect(56, 48, 25, 14));
+    EXPECT_EQ(find<QTimer>(window.get(), u"tmProgress"_s)->interval(), 17);
+    for (int step = 0; step < 442 - 56; ++step)
+        window->FaireDefiler();
+    EXPECT_EQ(marker->x(), 442);
+    window->FaireDefiler();
+    EXPECT_EQ(marker->x(), 56);
+}
+
+} // namespace
+} // namespace vex::test
