@@ -182,10 +182,12 @@ void TfmEnregistrement::construire()
     etiquette(blanc, {}, u"système. Pour continuer, cliquez sur Installer."_s,
         QRect(16, 100, largeurTexte, 16));
     QLabel* avertissement = etiquette(blanc, {},
-        u"Avertissement : ce logiciel est protégé par la loi relative au droit d'auteur.\n"
-        "Toute reproduction ou diffusion non autorisée est interdite."_s,
-        QRect(16, 272, largeurTexte, 32));
-    avertissement->setWordWrap(true);
+        u"Ce logiciel est protégé par le droit d'auteur.\n"
+        "Toute reproduction non autorisée est interdite."_s,
+        QRect(16, 280, largeurTexte, 34));
+    QFont petite = avertissement->font();
+    petite.setPointSize(7);
+    avertissement->setFont(petite);
     avertissement->setStyleSheet(u"color: #606060;"_s);
     pgInstall->addTab(tsBienvenue, u"tsBienvenue"_s);
 
