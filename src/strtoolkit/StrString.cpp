@@ -486,26 +486,28 @@ qsizetype TString::Find(const QString& AnExpr, QString& Matched, qsizetype FromP
 
 IStringCursor TString::Find(const QString& AnExpr, const IStringCursor& FromPos, int MatchIndex)
 {
-    // The match must start after the cursor's end; after an empty cursor, after its start, so that
-    // an expression that matches empty text moves on instead of finding the same place again.
-    qsizetype After = 0;
-    if (FromPos)
-        After = std::max<qsizetype>(
-            FromPos->GetLength() == 0 ? FromPos->GetStartPos() : FromPos->GetEndPos(), 0);
+    // The match must start after the cursor's end. As in Perl, an empty match right where the
+    // previous one ended is passed over, so an expression that matches empty text moves on.
+    const qsizetype After = FromPos ? std::max<qsizetype>(FromPos->GetEndPos(), 0) : 0;
+    const auto Accepted = [&](qsizetype AStart, qsizetype ALength) {
+        return AStart >= After && !(FromPos && ALength == 0 && AStart == After);
+    };
     const QRegularExpression& Re = Engine(AnExpr);
-    if (After > FVal.size())
-        return nullptr;
     if (MatchIndex == 0) {
-        const QRegularExpressionMatch M = Re.match(FVal, After);
-        if (!M.hasMatch())
-            return nullptr;
-        return std::make_shared<TStringCursor>(
-            Self(), M.capturedStart(0) + 1, M.capturedLength(0), AnExpr);
+        for (qsizetype From = After; From <= FVal.size(); ++From) {
+            const QRegularExpressionMatch M = Re.match(FVal, From);
+            if (!M.hasMatch())
+                return nullptr;
+            if (Accepted(M.capturedStart(0), M.capturedLength(0)))
+                return std::make_shared<TStringCursor>(
+                    Self(), M.capturedStart(0) + 1, M.capturedLength(0), AnExpr);
+        }
+        return nullptr;
     }
     IStringCursor Result;
     detail::ForEachMatch(Re, FVal, [&](const QRegularExpressionMatch& M) {
         const qsizetype Start = M.capturedStart(MatchIndex);
-        if (Start < After)
+        if (Start < 0 || !Accepted(Start, M.capturedLength(MatchIndex)))
             return true;
         Result = std::make_shared<TStringCursor>(
             Self(), Start + 1, M.capturedLength(MatchIndex), AnExpr);

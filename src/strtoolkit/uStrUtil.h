@@ -516,4 +516,32 @@ private:
     int FMatchIndex;
 };
 
+// Range-for over a handle, found by argument-dependent lookup: `for (const IString& S : List)`.
+// The loop holds the handle, so a list, dictionary or parser returned by a call stays alive while
+// it is walked (`for (auto& S : Text->Split(u";"_s))`).
+inline T_StringList::iterator begin(const IStringList& AList)
+{
+    return AList->begin();
+}
+inline T_StringList::iterator::Sentinel end(const IStringList&)
+{
+    return {};
+}
+inline TStringDictionary::key_iterator begin(const IStringDictionary& ADictionary)
+{
+    return ADictionary->begin();
+}
+inline TStringDictionary::key_iterator end(const IStringDictionary& ADictionary)
+{
+    return ADictionary->end();
+}
+inline TCursorEnumerator begin(const IStringParser& AParser)
+{
+    return AParser->begin();
+}
+inline TCursorEnumerator::Sentinel end(const IStringParser&)
+{
+    return {};
+}
+
 } // namespace strtoolkit
