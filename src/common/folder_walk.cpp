@@ -1,11 +1,15 @@
 #include "common/folder_walk.h"
 
+#include "platform/text_encoding.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <exception>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +44,7 @@ QString prepared(const QString& text)
 struct Entry {
     std::string name;
     bool folder = false;
+    QString key; // the name as Qt compares it
 };
 
 std::optional<std::vector<Entry>> listing(const fs::path& folder)
@@ -53,16 +58,81 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
         if (ec)
             break;
         std::error_code typeError;
-        entries.push_back({ it->path().filename().string(), it->is_directory(typeError) });
+        std::string name = it->path().filename().string();
+        QString key = QFile::decodeName(QByteArray::fromStdString(name));
+        entries.push_back({ std::move(name), it->is_directory(typeError), std::move(key) });
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        QString left = QFile::decodeName(QByteArray::fromStdString(a.name));
-        QString right = QFile::decodeName(QByteArray::fromStdString(b.name));
-        int folded = left.compare(right, Qt::CaseInsensitive);
+        int folded = a.key.compare(b.key, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a.name < b.name;
     });
     return entries;
 }
+
+// The names of one destination folder, listed once when the walk enters it, so that a file's
+// counterpart is found without listing the folder again for every file. Same answers as
+// Platform::resolveNoCase on the last name: an exact match wins, else the smallest name that
+// folds alike.
+class DestinationNames {
+public:
+    explicit DestinationNames(const fs::path& folder)
+        : folder_(folder)
+    {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            add(it->path().filename().string());
+    }
+
+    std::optional<fs::path> find(const std::string& name) const
+    {
+        if (exact_.count(name) != 0)
+            return folder_ / name;
+        auto folded = folded_.find(platform::foldCaseUtf8(name));
+        if (folded == folded_.end())
+            return std::nullopt;
+        return folder_ / folded->second;
+    }
+
+    // After a file was handled: its counterpart may have gone and its copy have come.
+    void refresh(const std::optional<fs::path>& before, const std::string& name)
+    {
+        if (before && !present(*before))
+            remove(before->filename().string());
+        if (exact_.count(name) == 0 && present(folder_ / name))
+            add(name);
+    }
+
+private:
+    fs::path folder_;
+    std::unordered_set<std::string> exact_;
+    std::unordered_map<std::string, std::string> folded_;
+
+    static bool present(const fs::path& path)
+    {
+        std::error_code ec;
+        return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+    }
+
+    void add(std::string name)
+    {
+        auto [it, inserted] = folded_.try_emplace(platform::foldCaseUtf8(name), name);
+        if (!inserted && name < it->second)
+            it->second = name;
+        exact_.insert(std::move(name));
+    }
+
+    void remove(const std::string& name)
+    {
+        exact_.erase(name);
+        const std::string key = platform::foldCaseUtf8(name);
+        folded_.erase(key);
+        for (const std::string& other : exact_) {
+            if (platform::foldCaseUtf8(other) == key)
+                add(other);
+        }
+    }
+};
 
 class Walk {
 public:
@@ -90,11 +160,12 @@ public:
         if (depth == 0)
             result.sourceFound = entries.has_value();
         if (entries && target) {
+            DestinationNames names(*target);
             for (const Entry& entry : *entries) {
                 if (entry.folder)
                     folder(fromPath(*from / entry.name), fromPath(*target / entry.name), depth + 1);
                 else
-                    file(*from / entry.name, *target / entry.name, depth);
+                    file(*from / entry.name, *target / entry.name, depth, names);
             }
         }
         if (options_.tickAfterListing)
@@ -138,16 +209,19 @@ private:
         return folder;
     }
 
-    void file(const fs::path& source, const fs::path& destination, int depth)
+    void file(
+        const fs::path& source, const fs::path& destination, int depth, DestinationNames& names)
     {
+        const std::string name = destination.filename().string();
+        const std::optional<fs::path> existing = names.find(name);
         try {
             if (options_.handleFile)
-                options_.handleFile(
-                    { source, destination, platform_.resolveNoCase(destination), depth });
+                options_.handleFile({ source, destination, existing, depth });
         } catch (const std::exception& error) {
             if (options_.fileError)
                 options_.fileError(QString::fromLocal8Bit(error.what()));
         }
+        names.refresh(existing, name);
     }
 };
 
