@@ -46,17 +46,22 @@ int hexValue(char c)
     return -1;
 }
 
+// Escapes decoded, except those of the characters that separate the parts of the list form,
+// which stay escaped rather than cut the credentials in the wrong place.
 std::string percentDecoded(std::string_view text)
 {
     std::string decoded;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
             && hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
+            const char c = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            if (std::string_view("@:;=").find(c) == std::string_view::npos) {
+                decoded += c;
+                i += 2;
+                continue;
+            }
         }
+        decoded += text[i];
     }
     return decoded;
 }

@@ -39,6 +39,8 @@ std::string enUtf8(const QString& texte)
 // when a file is there but cannot be read.
 bool charger(const QString& chemin, CSimpleIniA& ini)
 {
+    ini.SetUnicode(true);
+    ini.SetSpaces(false); // "key=value", as the system's profile functions write it
     const QFileInfo info(chemin);
     if (!info.exists())
         return false;
@@ -48,7 +50,6 @@ bool charger(const QString& chemin, CSimpleIniA& ini)
     const QByteArray octets = fichier.readAll();
     if (fichier.error() != QFileDevice::NoError)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
-    ini.SetUnicode(true);
     if (ini.LoadData(enUtf8(common::decodeAnsi(octets))) < 0)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
     return true;
