@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vex::platform {
@@ -26,6 +27,11 @@ public:
     { }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     ~Descriptor()
     {
         if (fd_ >= 0)
@@ -97,7 +103,8 @@ std::error_code copyData(int in, int out, const std::function<void()>& between)
 std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
     const std::function<void()>& between)
 {
-    // Non-blocking, so that a pipe on the media is refused instead of waited on.
+    // Non-blocking, so that a pipe on the media is refused instead of waited on; the flag
+    // changes nothing for a regular file.
     Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0)
         return lastError();
@@ -108,20 +115,22 @@ std::error_code copyFileChunked(const std::filesystem::path& from, const std::fi
         return std::make_error_code(std::errc::is_a_directory);
     if (!S_ISREG(info.st_mode))
         return std::make_error_code(std::errc::operation_not_supported);
-    const int flags = ::fcntl(in.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     const mode_t mode = (info.st_mode & 0777) | S_IWUSR;
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    bool created = true;
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (out.get() < 0 && errno == EEXIST) {
+        created = false;
+        out = Descriptor(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    }
     if (out.get() < 0)
         return lastError();
     std::error_code error = copyData(in.get(), out.get(), between);
     if (!error) {
         const struct timespec times[2] = { info.st_atim, info.st_mtim };
         ::futimens(out.get(), times);
-        // An existing file keeps its old mode through O_CREAT.
-        if (::fchmod(out.get(), mode) != 0 && errno != EPERM)
+        // A file that was there keeps its old mode.
+        if (!created && ::fchmod(out.get(), mode) != 0 && errno != EPERM)
             error = lastError();
     }
     if (!out.close() && !error)

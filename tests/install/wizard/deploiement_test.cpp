@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,6 +291,70 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, EchecTest,
             [](const fs::path&, const fs::path&, const fs::path& S) { fs::remove_all(S); },
             &textes::EtapeDll, "(répertoire système introuvable)" }),
     [](const ::testing::TestParamInfo<CasEchec>& cas) { return std::string(cas.param.nom); });
+
+// Runs `travail` in a child process as nobody (root ignores permission bits) and returns what
+// it wrote, or nullopt when the child could not become nobody.
+std::optional<std::string> commeNobody(const std::function<std::string()>& travail)
+{
+    int tube[2];
+    if (::pipe(tube) != 0)
+        return std::nullopt;
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+        ::close(tube[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const std::string resultat = travail();
+        if (::write(tube[1], resultat.data(), resultat.size()) < 0)
+            ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    std::string lu;
+    char bloc[4096];
+    for (ssize_t n; (n = ::read(tube[0], bloc, sizeof bloc)) > 0;)
+        lu.append(bloc, size_t(n));
+    ::close(tube[0]);
+    int etat = 0;
+    ::waitpid(enfant, &etat, 0);
+    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
+        return std::nullopt;
+    return lu;
+}
+
+TEST_F(DeploiementTest, PermissionFailuresAreListedForAnOrdinaryUser)
+{
+    MediaBuilder m(media);
+    m.file("lisible/a.txt", "a");
+    m.file("lisible/b.txt", "b");
+    fs::permissions(m.file("secret/cache.txt", "caché"), fs::perms::none);
+    m.file("secret/visible.txt", "visible");
+    // A folder of root's that nobody may not write, holding a read-only copy of a.txt.
+    const fs::path verrouille = test::makeFolder("verrouille");
+    MediaBuilder(verrouille).file("a.txt", "ancien a", true);
+    const fs::path ouvert = test::makeFolder("ouvert");
+    ASSERT_EQ(::chown(ouvert.c_str(), 65534, 65534), 0);
+
+    const std::optional<std::string> sortie = commeNobody([&] {
+        QStringList echecs
+            = moteur().CopierDossier(texte(media / "lisible"), texte(verrouille), false).Echecs;
+        echecs << moteur().CopierDossier(texte(media / "secret"), texte(ouvert), false).Echecs;
+        return echecs.join(u'\n').toStdString();
+    });
+    if (!sortie)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
+    // The reasons are the system's own words, in the user's language.
+    QStringList echecs;
+    for (const QString& echec : QString::fromStdString(*sortie).split(u'\n'))
+        echecs << echec.section(u" ("_s, 0, 0);
+    EXPECT_EQ(echecs,
+        QStringList({ u"fichier non copié : "_s + texte(verrouille / "a.txt"),
+            u"fichier non copié : "_s + texte(verrouille / "b.txt"),
+            u"fichier non copié : "_s + texte(ouvert / "cache.txt") }));
+    EXPECT_EQ(readFile(verrouille / "a.txt"), "ancien a");
+    EXPECT_EQ(readFile(ouvert / "visible.txt"), "visible");
+    EXPECT_FALSE(fs::exists(ouvert / "cache.txt"));
+}
 
 TEST_F(DeploiementTest, NoSystemDirectoryIsToldAndNothingLandsElsewhere)
 {
