@@ -82,8 +82,8 @@ struct ShellLink {
 struct SystemProxyConfig {
     bool autoDetect = false;
     std::u16string autoConfigUrl;
-    // One "host:port", or "scheme=host:port" entries joined by ";"; credentials may stand
-    // before the host, followed by "@".
+    // One "host:port", or "scheme=host:port" entries joined by ";"; credentials may follow
+    // an entry after "@" ("host:port@user:password").
     std::u16string proxy;
     std::u16string proxyBypass;
 };
