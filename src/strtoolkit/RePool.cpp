@@ -31,6 +31,17 @@ const QRegularExpression& FreshEngine(const QString& AnExpr)
     return *Last;
 }
 
+bool IsLiteral(const QString& AnExpr)
+{
+    static const QString Special = u"\\^$.|?*+()[]{}"_s;
+    if (AnExpr.isEmpty())
+        return false;
+    for (const QChar C : AnExpr)
+        if (Special.contains(C))
+            return false;
+    return true;
+}
+
 } // namespace detail
 
 TRePool& TRePool::Instance()

@@ -9,7 +9,7 @@ namespace strtoolkit {
 IString MakeString(const QString& AText)
 {
     IString Result = TString::Create(AText);
-    Result->SetCRE(true);
+    Result->FUseCRE = true;
     return Result;
 }
 

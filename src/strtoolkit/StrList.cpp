@@ -426,38 +426,72 @@ IStringList T_StringList::Intersection(const IStringList& AList, bool ACaseSensi
     return Result;
 }
 
+std::vector<bool> T_StringList::MinusMask(const QStringList& ATexts, bool ACaseSensitive) const
+{
+    // Items of one text are chained first to last; each text of ATexts takes the next one.
+    QHash<QString, qsizetype> Head;
+    Head.reserve(GetCount());
+    std::vector<qsizetype> Next(FItems.size());
+    for (qsizetype I = GetCount() - 1; I >= 0; --I) {
+        const QString K = Key(FItems[I]->GetVal(), ACaseSensitive);
+        const auto Found = Head.find(K);
+        if (Found == Head.end()) {
+            Next[I] = -1;
+            Head.insert(K, I);
+        } else {
+            Next[I] = *Found;
+            *Found = I;
+        }
+    }
+    std::vector<bool> Removed(FItems.size());
+    for (const QString& Text : ATexts) {
+        const auto Found = Head.find(Key(Text, ACaseSensitive));
+        if (Found != Head.end() && *Found >= 0) {
+            Removed[*Found] = true;
+            *Found = Next[*Found];
+        }
+    }
+    return Removed;
+}
+
+IStringList T_StringList::CopyKept(const std::vector<bool>& ARemoved) const
+{
+    IStringList Result = MakeStringList();
+    Result->FItems.reserve(FItems.size());
+    for (size_t I = 0; I < FItems.size(); ++I)
+        if (!ARemoved[I])
+            Result->FItems.push_back(FItems[I]->Copy());
+    return Result;
+}
+
 IStringList T_StringList::Minus(const IStringList& AList, bool ACaseSensitive) const
 {
-    IStringList Result = Copy();
     if (!AList)
-        return Result;
-    // Positions of each text, first first: each text of AList takes the next one.
-    struct Positions {
-        std::vector<size_t> At;
-        size_t Next = 0;
-    };
-    QHash<QString, Positions> ByText;
-    ByText.reserve(GetCount());
-    for (size_t I = 0; I < FItems.size(); ++I)
-        ByText[Key(FItems[I]->GetVal(), ACaseSensitive)].At.push_back(I);
-    std::vector<bool> Removed(FItems.size());
-    for (const QString& Text : AList->GetAsArray()) {
-        const auto Found = ByText.find(Key(Text, ACaseSensitive));
-        if (Found != ByText.end() && Found->Next < Found->At.size())
-            Removed[Found->At[Found->Next++]] = true;
-    }
-    Result->RemoveItems(Removed);
-    return Result;
+        return Copy();
+    return CopyKept(MinusMask(AList->GetAsArray(), ACaseSensitive));
 }
 
 IStringList T_StringList::Delta(const IStringList& AList, bool ACaseSensitive) const
 {
     if (!AList)
         return Copy();
-    return Minus(AList, ACaseSensitive)
-        ->Union(
-            AList->Minus(std::const_pointer_cast<T_StringList>(shared_from_this()), ACaseSensitive),
-            ACaseSensitive);
+    // (this Minus AList) Union (AList Minus this), without copying the middle results.
+    IStringList Result = CopyKept(MinusMask(AList->GetAsArray(), ACaseSensitive));
+    const std::vector<bool> TheirsRemoved = AList->MinusMask(GetAsArray(), ACaseSensitive);
+    QSet<QString> Present;
+    Present.reserve(Result->GetCount() + AList->GetCount());
+    for (const IString& Item : Result->FItems)
+        Present.insert(Key(Item->GetVal(), ACaseSensitive));
+    for (size_t I = 0; I < AList->FItems.size(); ++I) {
+        if (TheirsRemoved[I])
+            continue;
+        const QString& Text = AList->FItems[I]->GetVal();
+        if (const QString K = Key(Text, ACaseSensitive); !Present.contains(K)) {
+            Present.insert(K);
+            Result->Add(Text);
+        }
+    }
+    return Result;
 }
 
 bool T_StringList::SameList(const IStringList& AList, bool ACaseInsensitive) const

@@ -32,12 +32,12 @@ void ReplaceMatches(const QRegularExpression& AnEngine, QString& AText, const QS
     QString Result;
     qsizetype Copied = 0;
     bool Matched = false;
-    detail::ForEachMatch(AnEngine, AText, [&](const QRegularExpressionMatch& M) {
+    detail::ForEachSpan(AnEngine, AText, [&](qsizetype AStart, qsizetype ALength) {
         if (!Matched)
             Result.reserve(AText.size());
         Matched = true;
-        Result.append(QStringView(AText).sliced(Copied, M.capturedStart(0) - Copied)).append(By);
-        Copied = M.capturedEnd(0);
+        Result.append(QStringView(AText).sliced(Copied, AStart - Copied)).append(By);
+        Copied = AStart + ALength;
         return true;
     });
     if (Matched) {
@@ -448,8 +448,8 @@ QString TString::SecondMatch(const QString& AnExpr)
 IStringList TString::ListMatch(const QString& AnExpr)
 {
     IStringList Result = MakeStringList();
-    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const QRegularExpressionMatch& M) {
-        Result->Add(M.captured(0));
+    detail::ForEachSpan(Engine(AnExpr), FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Result->Add(FVal.mid(AStart, ALength));
         return true;
     });
     return Result;
@@ -459,9 +459,9 @@ IStringList TString::Split(const QString& AnExpr)
 {
     IStringList Result = MakeStringList();
     qsizetype PieceStart = 0;
-    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const QRegularExpressionMatch& M) {
-        Result->Add(FVal.mid(PieceStart, M.capturedStart(0) - PieceStart));
-        PieceStart = M.capturedEnd(0);
+    detail::ForEachSpan(Engine(AnExpr), FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Result->Add(FVal.mid(PieceStart, AStart - PieceStart));
+        PieceStart = AStart + ALength;
         return true;
     });
     Result->Add(FVal.mid(PieceStart));

@@ -247,6 +247,7 @@ public:
 private:
     friend class TStrModifier;
     friend class TStringCursor;
+    friend IString MakeString(const QString&);
     IString Self() { return shared_from_this(); }
     // The engine that holds AnExpr: the pooled one or the private one (Algorithms of selection).
     const QRegularExpression& Engine(const QString& AnExpr);
@@ -407,6 +408,8 @@ private:
     void CheckIndex(qsizetype AnIndex) const;
     qsizetype FindFirst(const QString& AValue, bool IgnoreCase) const;
     IStringList WriteLines(const QString& AFileName, bool AAppend);
+    std::vector<bool> MinusMask(const QStringList& ATexts, bool ACaseSensitive) const;
+    IStringList CopyKept(const std::vector<bool>& ARemoved) const;
 
     std::vector<IString> FItems;
     bool FUseDic = false;

@@ -212,6 +212,9 @@ TEST(StringExpressions, MatchesAndSplits)
     EXPECT_EQ(S->ListMatch(u"\\d+"_s)->GetAsArray(), (QStringList { u"1"_s, u"22"_s, u"333"_s }));
     EXPECT_EQ(S->Split(u"\\d+"_s)->GetAsArray(), (QStringList { u"a"_s, u"b"_s, u"c"_s, u""_s }));
     EXPECT_EQ(S->Split(u"z"_s)->GetAsArray(), QStringList { u"a1b22c333"_s });
+    EXPECT_EQ(MakeString(u"a;b;;c;"_s)->Split(u";"_s)->GetAsArray(),
+        (QStringList { u"a"_s, u"b"_s, u""_s, u"c"_s, u""_s }));
+    EXPECT_EQ(MakeString(u"aaaa"_s)->ListMatch(u"aa"_s)->GetCount(), 2);
     QStringList Seen;
     const IStringList Matches
         = S->ReplacePatternUsingRule(u"[a-c]"_s, [&](const QString& M) { Seen.append(M); });

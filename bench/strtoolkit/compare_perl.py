@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Times ReplaceAll, Split, ListMatch and CountSubString of the string toolkit against the same
+operations in Perl over one 10 MB text, in one run, and prints the ratios (toolkit / Perl).
+
+Usage: compare_perl.py [path/to/strtoolkit_bench]   (default: /work/build-strtoolkit-rel/...)
+Both sides are timed in CPU time, best of several runs, without reading the file.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else \
+    "/work/build-strtoolkit-rel/bench/strtoolkit/strtoolkit_bench"
+WORDS = ["lycée", "collège", "emploi", "du", "temps", "salle", "professeur", "classe",
+         "groupe", "cours"]
+
+# Perl forms of the same operations; each leaves its result alive until it is timed.
+PERL = {
+    "ReplaceAll": r'my $t = $_; $t =~ s/\d+/N/g;',
+    "Split": r'my @a = split /;/, $_, -1;',
+    "ListMatch": r'my @a = /\d+/g;',
+    "CountSubString": r'my ($n, $p) = (0, 0); while (($p = index($_, "professeur", $p)) >= 0) { $n++; $p++ }',
+}
+PERL_RUNNER = r'''
+use Time::HiRes qw(clock);
+my $best = 1e9;
+for (1 .. %d) { my $c0 = clock(); { %s; my $c1 = clock(); $best = $c1 - $c0 if $c1 - $c0 < $best; } }
+printf "%%.6f\n", $best;
+'''
+
+
+def build_text(path):
+    parts, size, i = [], 0, 0
+    while size < 10_000_000:
+        piece = f"{WORDS[i % 10]} {WORDS[(i * 7) % 10]} {i % 997};"
+        if i % 8 == 7:
+            piece += "\n"
+        parts.append(piece)
+        size += len(piece)
+        i += 1
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("".join(parts))
+
+
+def toolkit_times(text_path):
+    out = subprocess.run(
+        [BENCH, "--benchmark_filter=BM_Text", "--benchmark_format=json",
+         "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=false"],
+        env=dict(os.environ, STRTOOLKIT_TEXT=text_path), check=True, capture_output=True,
+        text=True).stdout
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/")[0].removeprefix("BM_Text")
+        seconds = b["cpu_time"] / 1000.0  # benchmarks report milliseconds
+        best[name] = min(best.get(name, 1e9), seconds)
+    return best
+
+
+def perl_time(text_path, code, runs=5):
+    out = subprocess.run(["perl", "-0777", "-ne", PERL_RUNNER % (runs, code), text_path],
+                         check=True, capture_output=True, text=True).stdout
+    return float(out.strip())
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        text_path = os.path.join(tmp, "text.txt")
+        build_text(text_path)
+        ours = toolkit_times(text_path)
+        print(f"{'operation':<16}{'toolkit (ms)':>14}{'perl (ms)':>12}{'ratio':>8}")
+        for name, code in PERL.items():
+            theirs = perl_time(text_path, code)
+            print(f"{name:<16}{ours[name] * 1000:>14.1f}{theirs * 1000:>12.1f}"
+                  f"{ours[name] / theirs:>8.2f}")
+
+
+if __name__ == "__main__":
+    main()
