@@ -398,6 +398,35 @@ TEST_F(DeploiementTest, ARegistryErrorIsToldAndTheCopyStillRuns)
     EXPECT_TRUE(deploiement.CopierFichiers());
 }
 
+// A registry the user may not write: every key refuses to open.
+class RegistreFerme : public platform::Registry {
+public:
+    std::unique_ptr<platform::RegistryKey> openKey(
+        std::u16string_view, platform::KeyAccess) override
+    {
+        return nullptr;
+    }
+    bool keyExists(std::u16string_view) override { return false; }
+    bool deleteKey(std::u16string_view) override { return false; }
+};
+
+class PlateformeSansDroits : public PlateformeEnregistree {
+public:
+    RegistreFerme registre;
+    platform::Registry& registry() override { return registre; }
+};
+
+TEST_F(DeploiementTest, AKeyThatCannotBeOpenedIsLeftAloneSilently)
+{
+    MediaBuilder::standard(media);
+    PlateformeSansDroits sansDroits;
+    TDeploiement deploiement(
+        sansDroits, contexte(), [this](const QString& m) { messages << m; }, {});
+    deploiement.PreparerInstallation();
+    EXPECT_TRUE(deploiement.CopierFichiers());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 TEST_F(DeploiementTest, SourceMasksOfTheNetworkEditionAndOfTheOthers)
 {
     ContexteDeploiement c = contexte();
