@@ -25,6 +25,19 @@ QString fromPath(const std::filesystem::path& path)
 
 } // namespace
 
+StartMode startModeFor(const QString& parameter)
+{
+    if (parameter.isEmpty())
+        return { true, false, false, true, false };
+    if (parameter == u"cd"_s)
+        return { true, false, false, true, true };
+    if (parameter == u"sv"_s)
+        return { false, true, true, true, false };
+    if (parameter == u"choix"_s)
+        return { true, true, false, false, false };
+    return {};
+}
+
 QString joinOneSeparator(const QString& folder, const QString& name)
 {
     if (folder.endsWith(u'/') || folder.endsWith(u'\\'))

@@ -99,6 +99,19 @@ private:
     platform::Platform& platform_;
 };
 
+// What the one command-line parameter asks for.
+struct StartMode {
+    // nullopt: the choice keeps its state.
+    std::optional<bool> completEnabled;
+    std::optional<bool> miseAJourEnabled;
+    bool miseAJourChecked = false; // else the full package is checked
+    bool ouvrirPage = false; // open the task's page at once
+    bool depuisCD = false; // install a full package already lying in the program folder
+};
+
+// "cd", "sv" and "choix" are compared exactly, case included; none counts as empty.
+StartMode startModeFor(const QString& parameter);
+
 // `folder` and `name` joined by exactly one separator (a backslash when the folder is written
 // with backslashes, as a registry value from Windows is).
 QString joinOneSeparator(const QString& folder, const QString& name);

@@ -1,13 +1,24 @@
+// The download centre: identifies the installed product, asks which version is current and
+// downloads it.
+#include "platform/platform.h"
+#include "vexinstall/settings.h"
+#include "vexinstall/ui/Principale.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QWidget window;
-    window.setObjectName(QStringLiteral("fmPrincipale"));
-    window.setWindowTitle(QStringLiteral("Centre de téléchargement"));
-    window.resize(629, 384);
+    QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
+    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).path() + u'/';
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString parameter = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    vex::vexinstall::TfmPrincipale window(parameter, programFolder,
+        vex::vexinstall::loadSettings(programFolder), vex::platform::current());
+    if (window.finDemandee())
+        return 1;
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,72 @@
+// What the download centre's tests share: one vendor test server for the whole program (reset
+// before each test), a product folder with its descriptor, settings pointing at the server.
+#pragma once
+
+#include "ports.h"
+#include "test_environment.h"
+#include "vendor_server.h"
+#include "vexinstall/settings.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace vex::test {
+
+inline VendorServer& vendorServer()
+{
+    static VendorServer server([] {
+        VendorServer::Options options;
+        options.ftpPassword = vexinstall::Settings().ftpPassword.toStdString();
+        return options;
+    }());
+    return server;
+}
+
+class VexinstallTest : public ::testing::Test {
+protected:
+    // The installed product's folder, with its separator.
+    static QString productFolder(const QByteArray& descriptor = "1;8;14.0;CHR;Chronalis;\r\n")
+    {
+        QString folder = QString::fromStdString(makeFolder("Chronalis").string()) + u'/';
+        if (!descriptor.isNull()) {
+            QFile file(folder + QStringLiteral("_logver.lic"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(descriptor);
+        }
+        return folder;
+    }
+
+    static vexinstall::Settings serverSettings()
+    {
+        vexinstall::Settings settings;
+        settings.webHost = QString::fromLatin1(VendorServer::kHost);
+        settings.webPort = vendorServer().httpPort();
+        settings.ftpHost = settings.webHost;
+        settings.ftpPort = vendorServer().ftpPort();
+        settings.caFile = QString::fromStdString(vendorServer().caFile().string());
+        settings.signingPublicKey = QString::fromStdString(vendorServer().publicKeyPem());
+        settings.connectTimeoutSeconds = 5;
+        settings.stallTimeoutSeconds = 2;
+        return settings;
+    }
+
+    // Settings whose web server listens nowhere.
+    static vexinstall::Settings unreachableSettings()
+    {
+        vexinstall::Settings settings = serverSettings();
+        settings.webPort = freePort();
+        return settings;
+    }
+};
+
+// Tests that talk to the vendor test server, reset before each of them.
+class ServerTest : public VexinstallTest {
+protected:
+    void SetUp() override { vendorServer().reset(); }
+};
+
+} // namespace vex::test
