@@ -26,7 +26,7 @@ PERL = {
 PERL_RUNNER = r'''
 use Time::HiRes qw(clock);
 my $best = 1e9;
-for (1 .. %d) { my $c0 = clock(); { %s; my $c1 = clock(); $best = $c1 - $c0 if $c1 - $c0 < $best; } }
+for my $run (1 .. %d) { my $c0 = clock(); { %s; my $c1 = clock(); $best = $c1 - $c0 if $c1 - $c0 < $best; } }
 printf "%%.6f\n", $best;
 '''
 
