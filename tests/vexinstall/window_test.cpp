@@ -5,6 +5,7 @@
 #include "vexinstall_fixture.h"
 #include "widgets.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -198,6 +199,7 @@ TEST_F(Window, Screenshots)
     QDir().mkpath(folder);
     EXPECT_TRUE(vex::test::saveScreenshot(window.get(), folder + u"vexinstall-welcome.png"_s));
     vex::test::click(window.get(), u"btEtape1"_s);
+    QApplication::processEvents(); // the new page's layout
     EXPECT_TRUE(vex::test::saveScreenshot(window.get(), folder + u"vexinstall-page1.png"_s));
 }
 

@@ -173,10 +173,14 @@ QWidget* TfmPrincipale::construirePageAccueil()
     layout->addWidget(pnTitreLogiciel);
     layout->addSpacing(6);
     layout->addWidget(rubrique(u"Pré-requis avant de poursuivre :"_s));
-    layout->addWidget(texte(u"- votre logiciel a correctement été installé avec le cd-rom "
-                            "d'installation de la suite logicielle Norvane Education"_s));
-    layout->addWidget(texte(
-        u"- vous disposez d'une connexion Internet sur ce poste, ou bien sur un poste distant"_s));
+    for (const QString& line :
+        { u"- votre logiciel a correctement été installé avec le cd-rom d'installation de la "
+          "suite logicielle Norvane Education"_s,
+            u"- vous disposez d'une connexion Internet sur ce poste, ou bien sur un poste distant"_s }) {
+        QLabel* prerequisite = texte(line);
+        prerequisite->setStyleSheet(u"font-size: 8pt;"_s);
+        layout->addWidget(prerequisite);
+    }
     layout->addSpacing(6);
 
     auto* group
@@ -189,8 +193,8 @@ QWidget* TfmPrincipale::construirePageAccueil()
     rbSousVersion = named(new QRadioButton(u"Installer une mise à jour"_s), u"rbSousVersion"_s);
     auto explication = [](const QString& text) {
         QLabel* label = texte(text);
-        label->setContentsMargins(22, 0, 0, 0);
-        label->setStyleSheet(u"color: #444;"_s);
+        label->setContentsMargins(20, 0, 0, 0);
+        label->setStyleSheet(u"color: #444; font-size: 8pt;"_s);
         return label;
     };
     choices->addWidget(rbLogicielComplet);
