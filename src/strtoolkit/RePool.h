@@ -5,35 +5,78 @@
 
 #include <QStringMatcher>
 
+#include <cstdint>
+
+struct pcre2_real_match_data_16; // NOLINT(readability-identifier-naming)
+
 namespace strtoolkit::detail {
 
-// A compiled, optimised engine for AnExpr; raises EStrUtil with the engine's message.
-QRegularExpression Compile(const QString& AnExpr);
 // A fresh engine's result: compiled anew unless it is the last expression compiled this way,
 // which gives the same matches without recompiling in loops over list items.
-const QRegularExpression& FreshEngine(const QString& AnExpr);
+const TRegExpr& FreshEngine(const QString& AnExpr);
 
 // True when AnExpr has no character that the engine treats specially: its matches are then the
 // plain occurrences of the text, left to right, without overlap.
 bool IsLiteral(const QString& AnExpr);
 
-// Calls AFunc with each match of AnEngine over ASubject, in order, until it returns false.
+// Walks the matches of one expression over one subject, left to right, with one match buffer
+// for the whole walk. After an empty match the next one is tried, non-empty, at the same place,
+// then one character further on, so that every position is visited once. A subject that is not
+// valid UTF-16 has no match. The subject must outlive the matcher and stay unchanged.
+class TMatcher {
+public:
+    TMatcher(const TRegExpr& AnExpr, QStringView ASubject);
+    TMatcher(const TMatcher&) = delete;
+    TMatcher& operator=(const TMatcher&) = delete;
+    ~TMatcher();
+
+    // Moves to the next match; false when there is none left.
+    bool Next();
+    // Moves to the first match that starts at or after AnOffset, as a search of its own; false
+    // when there is none, or when AnOffset falls inside a character.
+    bool MatchAt(qsizetype AnOffset);
+    // Where sub-match AGroup of the current match starts (0-based), -1 when it took no part.
+    qsizetype Start(int AGroup = 0) const;
+    qsizetype Length(int AGroup = 0) const;
+    QString Captured(int AGroup = 0) const;
+
+private:
+    int Run(qsizetype AnOffset, uint32_t AnOptions);
+
+    const TRegExpr& FExpr;
+    QStringView FSubject;
+    pcre2_real_match_data_16* FData = nullptr;
+    const size_t* FOffsets = nullptr;
+    int FCount = 0; // sub-matches set by the current match, 0 when there is none
+    bool FStarted = false;
+    bool FChecked = false; // the subject has passed the UTF-16 check
+};
+
+// Calls AFunc with the matcher at each match of AnEngine over ASubject, in order, until it
+// returns false.
 template <typename TFunc>
-void ForEachMatch(const QRegularExpression& AnEngine, const QString& ASubject, TFunc&& AFunc)
+void ForEachMatch(const TRegExpr& AnEngine, QStringView ASubject, TFunc&& AFunc)
 {
-    QRegularExpressionMatchIterator It = AnEngine.globalMatch(ASubject);
-    while (It.hasNext())
-        if (!AFunc(It.next()))
+    TMatcher Matcher(AnEngine, ASubject);
+    while (Matcher.Next())
+        if (!AFunc(static_cast<const TMatcher&>(Matcher)))
             return;
 }
 
 // Calls AFunc(start, length) with each whole match of AnEngine over ASubject, in order, until it
 // returns false; a literal expression is searched as plain text, with the same matches.
 template <typename TFunc>
-void ForEachSpan(const QRegularExpression& AnEngine, const QString& ASubject, TFunc&& AFunc)
+void ForEachSpan(const TRegExpr& AnEngine, QStringView ASubject, TFunc&& AFunc)
 {
-    const QString& Pattern = AnEngine.pattern();
-    if (IsLiteral(Pattern)) {
+    if (AnEngine.IsLiteral()) {
+        const QString& Pattern = AnEngine.GetExpression();
+        if (Pattern.size() == 1) {
+            const QChar C = Pattern.front();
+            for (qsizetype At = ASubject.indexOf(C); At >= 0; At = ASubject.indexOf(C, At + 1))
+                if (!AFunc(At, qsizetype(1)))
+                    return;
+            return;
+        }
         const QStringMatcher Matcher(Pattern);
         for (qsizetype At = Matcher.indexIn(ASubject); At >= 0;
              At = Matcher.indexIn(ASubject, At + Pattern.size()))
@@ -41,9 +84,10 @@ void ForEachSpan(const QRegularExpression& AnEngine, const QString& ASubject, TF
                 return;
         return;
     }
-    ForEachMatch(AnEngine, ASubject, [&](const QRegularExpressionMatch& M) {
-        return AFunc(M.capturedStart(0), M.capturedLength(0));
-    });
+    TMatcher Matcher(AnEngine, ASubject);
+    while (Matcher.Next())
+        if (!AFunc(Matcher.Start(), Matcher.Length()))
+            return;
 }
 
 } // namespace strtoolkit::detail

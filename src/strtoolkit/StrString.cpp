@@ -27,22 +27,23 @@ qsizetype Clamp(qsizetype AValue, qsizetype ALow, qsizetype AHigh)
 }
 
 // Replaces every match of AnEngine in AText by the plain text By (no back-references).
-void ReplaceMatches(const QRegularExpression& AnEngine, QString& AText, const QString& By)
+void ReplaceMatches(const TRegExpr& AnEngine, QString& AText, const QString& By)
 {
     QString Result;
     qsizetype Copied = 0;
     bool Matched = false;
-    detail::ForEachSpan(AnEngine, AText, [&](qsizetype AStart, qsizetype ALength) {
+    const QStringView Text(AText);
+    detail::ForEachSpan(AnEngine, Text, [&](qsizetype AStart, qsizetype ALength) {
         if (!Matched)
             Result.reserve(AText.size());
         Matched = true;
-        Result.append(QStringView(AText).sliced(Copied, AStart - Copied)).append(By);
+        Result.append(Text.sliced(Copied, AStart - Copied)).append(By);
         Copied = AStart + ALength;
         return true;
     });
     if (Matched) {
-        Result.append(QStringView(AText).sliced(Copied));
-        AText = Result;
+        Result.append(Text.sliced(Copied));
+        AText = std::move(Result);
     }
 }
 
@@ -70,15 +71,22 @@ IString TString::Create(const QString& AString)
     return std::make_shared<TString>(PrivateTag {}, AString);
 }
 
-const QRegularExpression& TString::Engine(const QString& AnExpr)
+const TRegExpr& TString::Engine(const QString& AnExpr)
 {
     if (FUseCRE)
         return TRePool::Instance().GetExpr(AnExpr);
-    if (!FRegExpr || FRegExpr->pattern() != AnExpr) {
+    if (!FRegExpr || FRegExpr->GetExpression() != AnExpr) {
         FRegExpr.reset();
-        FRegExpr = std::make_unique<QRegularExpression>(detail::Compile(AnExpr));
+        FRegExpr = std::make_unique<TRegExpr>(AnExpr);
     }
     return *FRegExpr;
+}
+
+IString TString::Piece(QStringView AText)
+{
+    IString Result = std::make_shared<TString>(PrivateTag {}, AText.toString());
+    Result->FUseCRE = true;
+    return Result;
 }
 
 // --- Value and identity
@@ -353,7 +361,8 @@ IString TString::SetSegment(qsizetype AFrom, qsizetype ATo, const QString& AStr)
 
 bool TString::IContains(const QString& ASubString) const
 {
-    return detail::FreshEngine(u"(?i)"_s + EscapeRegExprChars(ASubString)).match(FVal).hasMatch();
+    return detail::TMatcher(detail::FreshEngine(u"(?i)"_s + EscapeRegExprChars(ASubString)), FVal)
+        .Next();
 }
 
 bool TString::IContains(const IString& ASubString) const
@@ -394,7 +403,7 @@ qsizetype TString::CountSubString(const QString& ASubString) const
 
 bool TString::MatchesExpr(const QString& AnExpr) const
 {
-    return AnExpr.isEmpty() || detail::FreshEngine(AnExpr).match(FVal).hasMatch();
+    return AnExpr.isEmpty() || detail::TMatcher(detail::FreshEngine(AnExpr), FVal).Next();
 }
 
 bool TString::Like(const IString& APattern) const
@@ -429,17 +438,18 @@ bool TString::IsQuoted() const
 
 QString TString::FirstMatch(const QString& AnExpr)
 {
-    return Engine(AnExpr).match(FVal).captured(0);
+    detail::TMatcher Matcher(Engine(AnExpr), FVal);
+    return Matcher.Next() ? Matcher.Captured(0) : QString();
 }
 
 QString TString::SecondMatch(const QString& AnExpr)
 {
     QString Result;
     int Seen = 0;
-    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const QRegularExpressionMatch& M) {
+    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const detail::TMatcher& M) {
         if (++Seen < 2)
             return true;
-        Result = M.captured(0);
+        Result = M.Captured(0);
         return false;
     });
     return Result;
@@ -448,8 +458,10 @@ QString TString::SecondMatch(const QString& AnExpr)
 IStringList TString::ListMatch(const QString& AnExpr)
 {
     IStringList Result = MakeStringList();
-    detail::ForEachSpan(Engine(AnExpr), FVal, [&](qsizetype AStart, qsizetype ALength) {
-        Result->Add(FVal.mid(AStart, ALength));
+    std::vector<IString>& Items = Result->FItems;
+    const QStringView Text(FVal);
+    detail::ForEachSpan(Engine(AnExpr), Text, [&](qsizetype AStart, qsizetype ALength) {
+        Items.push_back(Piece(Text.sliced(AStart, ALength)));
         return true;
     });
     return Result;
@@ -458,13 +470,15 @@ IStringList TString::ListMatch(const QString& AnExpr)
 IStringList TString::Split(const QString& AnExpr)
 {
     IStringList Result = MakeStringList();
+    std::vector<IString>& Items = Result->FItems;
+    const QStringView Text(FVal);
     qsizetype PieceStart = 0;
-    detail::ForEachSpan(Engine(AnExpr), FVal, [&](qsizetype AStart, qsizetype ALength) {
-        Result->Add(FVal.mid(PieceStart, AStart - PieceStart));
+    detail::ForEachSpan(Engine(AnExpr), Text, [&](qsizetype AStart, qsizetype ALength) {
+        Items.push_back(Piece(Text.sliced(PieceStart, AStart - PieceStart)));
         PieceStart = AStart + ALength;
         return true;
     });
-    Result->Add(FVal.mid(PieceStart));
+    Items.push_back(Piece(Text.sliced(PieceStart)));
     return Result;
 }
 
@@ -473,11 +487,11 @@ qsizetype TString::Find(const QString& AnExpr, QString& Matched, qsizetype FromP
     Matched.clear();
     const qsizetype From = std::max<qsizetype>(FromPos, 1);
     qsizetype Result = -1;
-    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const QRegularExpressionMatch& M) {
-        const qsizetype Start = M.capturedStart(MatchIndex);
+    detail::ForEachMatch(Engine(AnExpr), FVal, [&](const detail::TMatcher& M) {
+        const qsizetype Start = M.Start(MatchIndex);
         if (Start < 0 || Start + 1 < From)
             return true;
-        Matched = M.captured(MatchIndex);
+        Matched = M.Captured(MatchIndex);
         Result = Start + 1;
         return false;
     });
@@ -492,25 +506,23 @@ IStringCursor TString::Find(const QString& AnExpr, const IStringCursor& FromPos,
     const auto Accepted = [&](qsizetype AStart, qsizetype ALength) {
         return AStart >= After && !(FromPos && ALength == 0 && AStart == After);
     };
-    const QRegularExpression& Re = Engine(AnExpr);
+    const TRegExpr& Re = Engine(AnExpr);
     if (MatchIndex == 0) {
+        detail::TMatcher M(Re, FVal);
         for (qsizetype From = After; From <= FVal.size(); ++From) {
-            const QRegularExpressionMatch M = Re.match(FVal, From);
-            if (!M.hasMatch())
+            if (!M.MatchAt(From))
                 return nullptr;
-            if (Accepted(M.capturedStart(0), M.capturedLength(0)))
-                return std::make_shared<TStringCursor>(
-                    Self(), M.capturedStart(0) + 1, M.capturedLength(0), AnExpr);
+            if (Accepted(M.Start(), M.Length()))
+                return std::make_shared<TStringCursor>(Self(), M.Start() + 1, M.Length(), AnExpr);
         }
         return nullptr;
     }
     IStringCursor Result;
-    detail::ForEachMatch(Re, FVal, [&](const QRegularExpressionMatch& M) {
-        const qsizetype Start = M.capturedStart(MatchIndex);
-        if (Start < 0 || !Accepted(Start, M.capturedLength(MatchIndex)))
+    detail::ForEachMatch(Re, FVal, [&](const detail::TMatcher& M) {
+        const qsizetype Start = M.Start(MatchIndex);
+        if (Start < 0 || !Accepted(Start, M.Length(MatchIndex)))
             return true;
-        Result = std::make_shared<TStringCursor>(
-            Self(), Start + 1, M.capturedLength(MatchIndex), AnExpr);
+        Result = std::make_shared<TStringCursor>(Self(), Start + 1, M.Length(MatchIndex), AnExpr);
         return false;
     });
     return Result;

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -25,6 +24,9 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+
+// The engine's compiled form (UTF-16 code units), kept opaque to callers.
+struct pcre2_real_code_16; // NOLINT(readability-identifier-naming)
 
 namespace strtoolkit {
 
@@ -78,18 +80,48 @@ IStringDictionary MakeStringDictionary();
 QString EscapeRegExprChars(const QString& AText);
 QString StripAccents(const QString& AText);
 
+namespace detail {
+class TMatcher;
+}
+
+// A compiled Perl-compatible expression over UTF-16 text ("(?i)" and the other inline options
+// included), optimised to machine code where the platform allows.
+class TRegExpr {
+public:
+    // Raises EStrUtil with the engine's message when AnExpr does not compile.
+    explicit TRegExpr(const QString& AnExpr);
+    TRegExpr(TRegExpr&& AnOther) noexcept;
+    TRegExpr& operator=(TRegExpr&& AnOther) noexcept;
+    TRegExpr(const TRegExpr&) = delete;
+    TRegExpr& operator=(const TRegExpr&) = delete;
+    ~TRegExpr();
+
+    const QString& GetExpression() const { return FExpr; }
+    // True when the expression has no character the engine treats specially: its matches are
+    // then the plain occurrences of its text.
+    bool IsLiteral() const { return FLiteral; }
+
+private:
+    friend class detail::TMatcher;
+    QString FExpr;
+    pcre2_real_code_16* FCode = nullptr;
+    bool FJit = false;
+    bool FCrLf = false; // a CR LF pair counts as one position when moving past an empty match
+    bool FLiteral = false;
+};
+
 // The process-wide pool of compiled, optimised expressions, keyed by their exact text.
 class TRePool {
 public:
     static TRePool& Instance();
     // Raises EStrUtil with the engine's message when AnExpr does not compile; nothing is pooled
     // then.
-    const QRegularExpression& GetExpr(const QString& AnExpr);
+    const TRegExpr& GetExpr(const QString& AnExpr);
     bool Contains(const QString& AnExpr) const;
 
 private:
     TRePool() = default;
-    std::unordered_map<QString, QRegularExpression> FDic;
+    std::unordered_map<QString, TRegExpr> FDic;
 };
 
 class TStrModifier : public std::enable_shared_from_this<TStrModifier> {
@@ -250,12 +282,14 @@ private:
     friend IString MakeString(const QString&);
     IString Self() { return shared_from_this(); }
     // The engine that holds AnExpr: the pooled one or the private one (Algorithms of selection).
-    const QRegularExpression& Engine(const QString& AnExpr);
+    const TRegExpr& Engine(const QString& AnExpr);
+    // A new pooled string holding AText, for pieces cut out of this one.
+    static IString Piece(QStringView AText);
     IString PlainReplaceOnce(const QString& AnExpr, const QString& By, qsizetype FromPosition,
         Qt::CaseSensitivity ACase);
 
     QString FVal;
-    std::unique_ptr<QRegularExpression> FRegExpr;
+    std::unique_ptr<TRegExpr> FRegExpr;
     std::unique_ptr<std::vector<IStrModifier>> FMods;
     bool FUseCRE = false;
 };
@@ -399,6 +433,7 @@ public:
     IStringList ListDirectory(const QString& ADir, const QString& AMask, bool AFullPath);
 
 private:
+    friend class TString; // fills the lists it returns directly
     IStringList Self() { return shared_from_this(); }
     void InsertItem(qsizetype AnIndex, IString AnItem);
     void RemoveAt(qsizetype AnIndex);
