@@ -1,3 +1,4 @@
+#include "as_nobody.h"
 #include "client/deploiement_client.h"
 #include "client_fixture.h"
 #include "platform/platform.h"
@@ -186,49 +187,23 @@ TEST(CreerRaccourci, NoDesktopFolderMeansNoShortcutAndNoMessage)
 }
 
 // The permission cases run the copy as an unprivileged user: root ignores permission bits.
-// The child is this program, asked through the environment to run one copy and report.
-constexpr char kChildSource[] = "CLIENT_TEST_CHILD_SOURCE";
-constexpr char kChildDestination[] = "CLIENT_TEST_CHILD_DESTINATION";
-
-TEST(CopieEnfant, RunsOneCopy)
-{
-    const char* source = std::getenv(kChildSource);
-    const char* destination = std::getenv(kChildDestination);
-    if (source == nullptr || destination == nullptr)
-        GTEST_SKIP() << "run by the permission tests as an unprivileged child";
-    client::DeploiementClient deploiement(
-        platform::current(), ui::Messages::get(), client::EtatInstallation {}, {});
-    deploiement.copierArborescence(QString::fromUtf8(source), QString::fromUtf8(destination));
-    std::printf("NON-COPIES:%s\n", deploiement.fichiersNonCopies().join(u',').toUtf8().constData());
-}
-
-// Runs the child as nobody; its standard output, or nullopt when that cannot be done here.
+// Copies `source` to `destination` as nobody; the files not copied, or nullopt when this
+// process cannot become nobody.
 std::optional<QString> copyAsNobody(const fs::path& source, const fs::path& destination)
 {
-    if (::geteuid() != 0)
+    std::optional<std::string> out = runAsNobody([&] {
+        client::DeploiementClient deploiement(
+            platform::current(), ui::Messages::get(), client::EtatInstallation {}, {});
+        deploiement.copierArborescence(common::fromPath(source), common::fromPath(destination));
+        return u"NON-COPIES:%1\n"_s.arg(deploiement.fichiersNonCopies().join(u',')).toStdString();
+    });
+    if (!out)
         return std::nullopt;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildSource), common::fromPath(source));
-    environment.insert(QString::fromLatin1(kChildDestination), common::fromPath(destination));
-    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
-    child.setProcessEnvironment(environment);
-    child.start(u"setpriv"_s,
-        { u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
-            common::fromPath(fs::read_symlink("/proc/self/exe")),
-            u"--gtest_filter=CopieEnfant.RunsOneCopy"_s });
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        ADD_FAILURE() << child.readAllStandardOutput().toStdString()
-                      << child.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return QString::fromUtf8(child.readAllStandardOutput());
+    return QString::fromStdString(*out);
 }
 
 TEST(CopierArborescence, AsAUserReadOnlyLibrariesAreReplaced)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to start the copy as nobody";
     fs::path source = makeFolder("share/dll");
     writeFile(source / "lib.dll", "v2");
     fs::permissions(source, fs::perms::all);
@@ -239,7 +214,8 @@ TEST(CopierArborescence, AsAUserReadOnlyLibrariesAreReplaced)
     fs::permissions(system / "lib.dll", fs::perms::owner_read | fs::perms::others_read);
 
     std::optional<QString> out = copyAsNobody(source, system);
-    ASSERT_TRUE(out.has_value());
+    if (!out)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
     EXPECT_TRUE(out->contains(u"NON-COPIES:\n"_s)) << out->toStdString();
     EXPECT_EQ(readFile(system / "lib.dll"), "v2");
     struct stat info { };
@@ -249,8 +225,6 @@ TEST(CopierArborescence, AsAUserReadOnlyLibrariesAreReplaced)
 
 TEST(CopierArborescence, AsAUserWithoutRightsKeepsOldFilesAndNamesMissingOnes)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to start the copy as nobody";
     fs::path source = makeFolder("share/dll");
     writeFile(source / "kept.dll", "v2");
     writeFile(source / "new.dll", "v2");
@@ -259,7 +233,8 @@ TEST(CopierArborescence, AsAUserWithoutRightsKeepsOldFilesAndNamesMissingOnes)
     writeFile(system / "kept.dll", "v1");
 
     std::optional<QString> out = copyAsNobody(source, system);
-    ASSERT_TRUE(out.has_value());
+    if (!out)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
     // The library in place stays as it was; the one that never arrived is named.
     EXPECT_TRUE(out->contains(u"NON-COPIES:new.dll\n"_s)) << out->toStdString();
     EXPECT_EQ(readFile(system / "kept.dll"), "v1");

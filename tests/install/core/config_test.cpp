@@ -1,5 +1,6 @@
 // The installation context and the establishment details, on the real registry store of the
 // test's VEXCD_RACINE.
+#include "as_nobody.h"
 #include "install/core/Erreurs.h"
 #include "install/core/UConfig.h"
 #include "platform/linux_platform.h"
@@ -7,8 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -319,50 +318,25 @@ TEST(CoordEtablissement, AFailedWriteGivesMinusOneAndKeepsEarlierValues)
 
 // --- a user without write rights on the store ---
 
-namespace {
-
-constexpr char kEnfantRacine[] = "VEX_CORE_CHILD_ROOT";
-
-} // namespace
-
-// Runs as nobody, started by the test below; skipped otherwise.
-TEST(LectureSansDroits, Enfant)
-{
-    const char* racine = std::getenv(kEnfantRacine);
-    if (racine == nullptr)
-        GTEST_SKIP() << "run by ReadsWithoutWriteRights as an unprivileged child";
-    ::setenv("VEXCD_RACINE", racine, 1);
-    TCoordEtablissement coord;
-    coord.LireCoordonnees();
-    std::printf("EMPLACEMENT=%s\nNOM=%s\nVILLE=%s\nCOMPLETES=%d\nENREGISTRER=%d\n",
-        TConfig::Get().LireEmplacement().toUtf8().constData(), coord.Nom.toUtf8().constData(),
-        coord.Ville.toUtf8().constData(), TCoordEtablissement::CoordonneesCompletes() ? 1 : 0,
-        coord.EnregistrerCoordonnees());
-}
-
 TEST(LectureSansDroits, ReadsWithoutWriteRights)
 {
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "cannot start a process as user nobody (not root, or no setpriv)";
     cleProduit()->writeString(u"Emplacement", u"/srv/Chronalis");
     ASSERT_EQ(exemple().EnregistrerCoordonnees(), 1);
     fs::permissions(platform::LinuxPlatform::registryStoreFile(),
         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(
-        QString::fromLatin1(kEnfantRacine), QString::fromStdString(vex::test::root().string()));
-    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
-    child.setProcessEnvironment(environment);
-    child.start(u"/usr/bin/setpriv"_s,
-        { u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
-            QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-            u"--gtest_filter=LectureSansDroits.Enfant"_s });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitCode(), 0)
-        << out.toStdString() << child.readAllStandardError().toStdString();
+    const std::optional<std::string> sortie = vex::test::runAsNobody([] {
+        TCoordEtablissement coord;
+        coord.LireCoordonnees();
+        return u"EMPLACEMENT=%1\nNOM=%2\nVILLE=%3\nCOMPLETES=%4\nENREGISTRER=%5\n"_s
+            .arg(TConfig::Get().LireEmplacement(), coord.Nom, coord.Ville)
+            .arg(TCoordEtablissement::CoordonneesCompletes() ? 1 : 0)
+            .arg(coord.EnregistrerCoordonnees())
+            .toStdString();
+    });
+    if (!sortie)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
+    const QString out = QString::fromStdString(*sortie);
     EXPECT_TRUE(out.contains(u"EMPLACEMENT=/srv/Chronalis\n"_s)) << out.toStdString();
     EXPECT_TRUE(out.contains(u"NOM=Lycée Jean-Moulin\n"_s)) << out.toStdString();
     EXPECT_TRUE(out.contains(u"VILLE=Lyon\n"_s)) << out.toStdString();

@@ -1,5 +1,6 @@
 // The proxy settings file "wssntconfig.ini" and the system proxy, on real files; the system's
 // proxy list as Windows gives it comes from a platform that reports a chosen one.
+#include "as_nobody.h"
 #include "install/core/UConfig.h"
 #include "install/core/ULogger.h"
 #include "install/network/ProxySettings.h"
@@ -8,8 +9,6 @@
 #include "test_environment.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -247,31 +246,8 @@ TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
 
 // --- a read-only settings file, for a user who may not write it ---
 
-namespace {
-
-constexpr char kEnfantDossier[] = "VEX_NETWORK_CHILD_FOLDER";
-
-} // namespace
-
-// Runs as nobody, started by the test below; skipped otherwise.
-TEST(ProxySansDroits, Enfant)
-{
-    const char* dossier = std::getenv(kEnfantDossier);
-    if (dossier == nullptr)
-        GTEST_SKIP() << "run by AReadOnlyFileRaises as an unprivileged child";
-    TConfig::Get().SetRepertoireProgramme(QString::fromUtf8(dossier));
-    try {
-        SaveProxyConfiguration(personnalise());
-        std::printf("RESULT=saved\n");
-    } catch (const EIniFileException& e) {
-        std::printf("RESULT=raised %s\n", e.Message().toUtf8().constData());
-    }
-}
-
 TEST(ProxySansDroits, AReadOnlyFileRaises)
 {
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "cannot start a process as user nobody (not root, or no setpriv)";
     const fs::path dossier = vex::test::makeFolder("media");
     fs::permissions(dossier, fs::perms::all); // the folder would let a rename through
     const fs::path ini = dossier / "wssntconfig.ini";
@@ -279,17 +255,18 @@ TEST(ProxySansDroits, AReadOnlyFileRaises)
     ecrire(ini, before);
     fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kEnfantDossier), qs(dossier));
-    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
-    child.setProcessEnvironment(environment);
-    child.start(u"/usr/bin/setpriv"_s,
-        { u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
-            qs(fs::read_symlink("/proc/self/exe")), u"--gtest_filter=ProxySansDroits.Enfant"_s });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    const std::optional<std::string> sortie = vex::test::runAsNobody([&] {
+        TConfig::Get().SetRepertoireProgramme(qs(dossier));
+        try {
+            SaveProxyConfiguration(personnalise());
+            return std::string("RESULT=saved\n");
+        } catch (const EIniFileException& e) {
+            return "RESULT=raised " + e.Message().toStdString() + "\n";
+        }
+    });
+    if (!sortie)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
+    const QString out = QString::fromStdString(*sortie);
     EXPECT_TRUE(out.contains(u"RESULT=raised Impossible d'écrire dans le fichier "_s))
         << out.toStdString();
     EXPECT_EQ(lire(ini), before);

@@ -1,3 +1,4 @@
+#include "as_nobody.h"
 #include "install/core/UConfig.h"
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
@@ -7,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -292,36 +291,6 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, EchecTest,
             &textes::EtapeDll, "(répertoire système introuvable)" }),
     [](const ::testing::TestParamInfo<CasEchec>& cas) { return std::string(cas.param.nom); });
 
-// Runs `travail` in a child process as nobody (root ignores permission bits) and returns what
-// it wrote, or nullopt when the child could not become nobody.
-std::optional<std::string> commeNobody(const std::function<std::string()>& travail)
-{
-    int tube[2];
-    if (::pipe(tube) != 0)
-        return std::nullopt;
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-        ::close(tube[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        const std::string resultat = travail();
-        if (::write(tube[1], resultat.data(), resultat.size()) < 0)
-            ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(tube[1]);
-    std::string lu;
-    char bloc[4096];
-    for (ssize_t n; (n = ::read(tube[0], bloc, sizeof bloc)) > 0;)
-        lu.append(bloc, size_t(n));
-    ::close(tube[0]);
-    int etat = 0;
-    ::waitpid(enfant, &etat, 0);
-    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
-        return std::nullopt;
-    return lu;
-}
-
 TEST_F(DeploiementTest, PermissionFailuresAreListedForAnOrdinaryUser)
 {
     MediaBuilder m(media);
@@ -333,9 +302,9 @@ TEST_F(DeploiementTest, PermissionFailuresAreListedForAnOrdinaryUser)
     const fs::path verrouille = test::makeFolder("verrouille");
     MediaBuilder(verrouille).file("a.txt", "ancien a", true);
     const fs::path ouvert = test::makeFolder("ouvert");
-    ASSERT_EQ(::chown(ouvert.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(ouvert.c_str(), test::nobodyUid(), test::nobodyGid()), 0);
 
-    const std::optional<std::string> sortie = commeNobody([&] {
+    const std::optional<std::string> sortie = test::runAsNobody([&] {
         QStringList echecs
             = moteur().CopierDossier(texte(media / "lisible"), texte(verrouille), false).Echecs;
         echecs << moteur().CopierDossier(texte(media / "secret"), texte(ouvert), false).Echecs;
