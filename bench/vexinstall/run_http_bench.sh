@@ -20,7 +20,9 @@ for _ in $(seq 300); do grep -q '^READY' "$work/ready" 2>/dev/null && break; sle
 port=$(sed -n 's/^READY //p' "$work/ready" | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["http_port"])')
 url="http://127.0.0.1:$port/sv/package.exe"
 
+# Both start from an empty folder: truncating an old 1 GB file would be timed otherwise.
 hyperfine --runs 5 --warmup 1 --export-json "$work/hyperfine.json" \
+  --prepare "rm -f $work/out/curl.exe $work/out/vex.exe" \
   -n "curl -o" "curl -s -f -o $work/out/curl.exe $url" \
   -n "TTelechargementHttp" "$bench 127.0.0.1 $port package.exe $work/out/vex.exe"
 cmp "$work/state/root/vex/sv/package.exe" "$work/out/vex.exe"

@@ -70,6 +70,8 @@ int DownloadCentre::LireInfosVersion(
     strDateLogiciel = QString::fromUtf16(kAucuneInformation);
     strVersionLogiciel = strDateLogiciel;
 
+    // Also takes away an answer file an earlier run left.
+    AnswerFile answer(programFolder_ + u"vers.xml"_s);
     QByteArray body;
     try {
         CurlTransfer transfer;
@@ -82,7 +84,6 @@ int DownloadCentre::LireInfosVersion(
         return 3;
     }
 
-    AnswerFile answer(programFolder_ + u"vers.xml"_s);
     {
         QFile file(answer.path());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)

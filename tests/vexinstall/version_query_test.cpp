@@ -1,9 +1,12 @@
 // The version service query against the local vendor test server.
+#include "install/core/UConfig.h"
+#include "install/network/ProxySettings.h"
 #include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -194,6 +197,9 @@ TEST_F(VersionQuery, StalledServerGivesUpAfterTheStallTimeOut)
 TEST_F(VersionQuery, UnreachableServerGivesThePlaceholders)
 {
     DownloadCentre centre = centreFor("1;8;14.0;CHR;Chronalis;", unreachableSettings());
+    QFile stale(centre.programFolder() + u"vers.xml"_s);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
     EXPECT_EQ(centre.LireInfosVersion(u"0108"_s, u"14.0"_s), 3);
     EXPECT_EQ(centre.strVersionLogiciel, kPlaceholder);
     EXPECT_FALSE(answerFileLeft(centre));
@@ -206,6 +212,28 @@ TEST_F(VersionQuery, AsksWithTheKeyAndTheVersionLabel)
     DownloadCentre centre = centreFor("15;8;14.0;CHRR;Chronalis R;");
     EXPECT_EQ(centre.LireInfosVersion(centre.CleRequete(), centre._strVersionForte), 1);
     EXPECT_EQ(centre.strVersionLogiciel, u"for 0108"_s);
+}
+
+TEST_F(VersionQuery, GoesThroughTheProxyOfTheSettingsFile)
+{
+    vendorServer().setVersionAnswer("*", answer("<version>via proxy</version>"));
+    // A vendor host nobody resolves: only the proxy (here the test server) can answer.
+    Settings settings = serverSettings();
+    settings.webHost = u"vendeur.invalid"_s;
+    settings.webPort = 80;
+    DownloadCentre direct = centreFor("1;8;14.0;CHR;Chronalis;", settings);
+    EXPECT_EQ(direct.LireInfosVersion(u"0108"_s, u"14.0"_s), 3);
+
+    vex::install::TConfig::Get().SetRepertoireProgramme(direct.programFolder());
+    vex::install::TProxyData proxy;
+    proxy.Host = u"127.0.0.1"_s;
+    proxy.Port = vendorServer().httpPort();
+    proxy.Activated = true;
+    proxy.Custom = true;
+    vex::install::SaveProxyConfiguration(proxy);
+    DownloadCentre proxied = centreFor("1;8;14.0;CHR;Chronalis;", settings);
+    EXPECT_EQ(proxied.LireInfosVersion(u"0108"_s, u"14.0"_s), 1);
+    EXPECT_EQ(proxied.strVersionLogiciel, u"via proxy"_s);
 }
 
 TEST_F(VersionQuery, AnswerTooLargeIsRefused)
