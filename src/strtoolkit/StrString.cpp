@@ -472,8 +472,9 @@ IStringList TString::Split(const QString& AnExpr)
     IStringList Result = MakeStringList();
     std::vector<IString>& Items = Result->FItems;
     const QStringView Text(FVal);
+    const TRegExpr& Re = Engine(AnExpr);
     qsizetype PieceStart = 0;
-    detail::ForEachSpan(Engine(AnExpr), Text, [&](qsizetype AStart, qsizetype ALength) {
+    detail::ForEachSpan(Re, Text, [&](qsizetype AStart, qsizetype ALength) {
         Items.push_back(Piece(Text.sliced(PieceStart, AStart - PieceStart)));
         PieceStart = AStart + ALength;
         return true;
