@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace vex::vexinstall;
@@ -22,6 +24,11 @@ struct CommandLineCase {
     std::optional<bool> completEnabled, miseAJourEnabled;
     bool miseAJourChecked, ouvrirPage, depuisCD;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << '"' << QString::fromUtf16(c.parameter).toStdString() << '"';
+}
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> { };
 
@@ -43,7 +50,13 @@ INSTANTIATE_TEST_SUITE_P(Parameters, CommandLine,
         CommandLineCase { u"choix", true, true, false, false, false },
         // Compared exactly: other spellings leave the welcome page as designed.
         CommandLineCase { u"SV", std::nullopt, std::nullopt, false, false, false },
-        CommandLineCase { u"/cd", std::nullopt, std::nullopt, false, false, false }));
+        CommandLineCase { u"/cd", std::nullopt, std::nullopt, false, false, false }),
+    [](const auto& test) {
+        std::string name = "P";
+        for (char16_t c : std::u16string_view(test.param.parameter))
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? static_cast<char>(c) : '_';
+        return name;
+    });
 
 class Centre : public vex::test::VexinstallTest {
 protected:
@@ -61,6 +74,11 @@ struct ProductCase {
     const char16_t* key;
     const char16_t* exe;
 };
+
+void PrintTo(const ProductCase& c, std::ostream* os)
+{
+    *os << "code " << c.code;
+}
 
 class Products : public vex::test::VexinstallTest,
                  public ::testing::WithParamInterface<ProductCase> { };
@@ -96,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, Products,
         // A name without its ";" reads as empty.
         ProductCase { "2;9;7.2;DIV;Divisa", u"", u"DIV", 2, 9, 7, u"0209", u"divisa.exe" },
         // Not in the table: no executable, no start-in folder.
-        ProductCase { "7;1;1.0;XX;Autre;", u"Autre", u"XX", 7, 1, 1, u"0701", u"" }));
+        ProductCase { "7;1;1.0;XX;Autre;", u"Autre", u"XX", 7, 1, 1, u"0701", u"" }),
+    [](const auto& test) { return "Code" + std::to_string(test.param.code); });
 
 TEST_F(Centre, TitlesNameTheProductAndTheMainProduct)
 {
@@ -118,6 +137,11 @@ struct BadDescriptorCase {
     QByteArray content; // null: no file
     int code, versionInterne;
 };
+
+void PrintTo(const BadDescriptorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadDescriptors : public vex::test::VexinstallTest,
                        public ::testing::WithParamInterface<BadDescriptorCase> { };

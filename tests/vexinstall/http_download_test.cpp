@@ -121,6 +121,11 @@ struct FailureCase {
     const char* status; // what follows "\nErreur HTTP "
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HttpFailures : public HttpDownload, public ::testing::WithParamInterface<FailureCase> { };
 
 TEST_P(HttpFailures, LeaveNoFileAtThePackageName)

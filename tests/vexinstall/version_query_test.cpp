@@ -49,6 +49,11 @@ struct AnswerCase {
     const char16_t* dateVersion;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VersionAnswers : public VersionQuery, public ::testing::WithParamInterface<AnswerCase> { };
 
 TEST_P(VersionAnswers, FillTheVersionFields)
@@ -93,6 +98,11 @@ struct SwitchCase {
     std::string xml;
     bool switched;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EditionSwitch : public VersionQuery, public ::testing::WithParamInterface<SwitchCase> { };
 
@@ -143,6 +153,11 @@ struct FaultCase {
     vex::test::VendorServer::Params params;
     int result;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VersionFaults : public VersionQuery, public ::testing::WithParamInterface<FaultCase> { };
 
