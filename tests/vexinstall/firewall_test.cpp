@@ -1,0 +1,45 @@
+// The firewall rule the download centre adds for itself at every start.
+#include "platform/linux_platform.h"
+#include "vexinstall/package_installation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Another Windows version, and the hidden command lines instead of running them.
+class RecordingPlatform final : public vex::platform::LinuxPlatform {
+public:
+    explicit RecordingPlatform(int version)
+        : version_(version)
+    { }
+    int windowsVersion() override { return version_; }
+    bool runHidden(const std::string& commandLine) override
+    {
+        commandLines.push_back(commandLine);
+        return true;
+    }
+    std::vector<std::string> commandLines;
+
+private:
+    int version_;
+};
+
+TEST(Firewall, RuleForTheProgramFromWindowsXpOn)
+{
+    RecordingPlatform xp(5);
+    vex::vexinstall::AutoriserPareFeu(xp, u"/srv/Chronalis/"_s);
+    ASSERT_EQ(xp.commandLines.size(), 1u);
+    EXPECT_EQ(xp.commandLines[0],
+        "cmd /C netsh firewall set allowedprogram \"/srv/Chronalis/vexinstall.exe\" vexinstall");
+
+    RecordingPlatform windows9x(4);
+    vex::vexinstall::AutoriserPareFeu(windows9x, u"/srv/Chronalis/"_s);
+    EXPECT_TRUE(windows9x.commandLines.empty());
+}
+
+} // namespace
