@@ -66,6 +66,17 @@ IString TStrModifier::NewString(const QString& AValue)
     return Result->SetVal(AValue);
 }
 
+struct TString::TExtras {
+    std::unique_ptr<TRegExpr> RegExpr;
+    std::vector<IStrModifier> Mods;
+};
+
+TString::TString(PrivateTag, QString AString)
+    : FVal(std::move(AString))
+{ }
+
+TString::~TString() = default;
+
 IString TString::Create(const QString& AString)
 {
     return std::make_shared<TString>(PrivateTag {}, AString);
@@ -75,11 +86,14 @@ const TRegExpr& TString::Engine(const QString& AnExpr)
 {
     if (FUseCRE)
         return TRePool::Instance().GetExpr(AnExpr);
-    if (!FRegExpr || FRegExpr->GetExpression() != AnExpr) {
-        FRegExpr.reset();
-        FRegExpr = std::make_unique<TRegExpr>(AnExpr);
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    std::unique_ptr<TRegExpr>& Private = FExtras->RegExpr;
+    if (!Private || Private->GetExpression() != AnExpr) {
+        Private.reset();
+        Private = std::make_unique<TRegExpr>(AnExpr);
     }
-    return *FRegExpr;
+    return *Private;
 }
 
 IString TString::Piece(QStringView AText)
@@ -93,12 +107,12 @@ IString TString::Piece(QStringView AText)
 
 IString TString::SetVal(const QString& AText)
 {
-    if (!FMods || FMods->empty()) {
+    if (!FExtras || FExtras->Mods.empty()) {
         FVal = AText;
         return Self();
     }
     const QString NewVal = AText; // AText may be FVal itself
-    for (const IStrModifier& Modifier : *FMods)
+    for (const IStrModifier& Modifier : FExtras->Mods)
         FVal = Modifier->ApplyTo(FVal, NewVal);
     return Self();
 }
@@ -131,8 +145,8 @@ IString TString::AssignTo(const IString& AString)
 IString TString::Copy() const
 {
     IString Result = MakeString(FVal);
-    if (FMods)
-        Result->GetModifiers() = *FMods;
+    if (FExtras && !FExtras->Mods.empty())
+        Result->GetModifiers() = FExtras->Mods;
     return Result;
 }
 
@@ -755,9 +769,9 @@ QByteArray TString::ANSI_Encoded() const
 
 std::vector<IStrModifier>& TString::GetModifiers()
 {
-    if (!FMods)
-        FMods = std::make_unique<std::vector<IStrModifier>>();
-    return *FMods;
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return FExtras->Mods;
 }
 
 IString TString::Modify(const TModifyFunction& AFunc)

@@ -143,9 +143,8 @@ class TString : public std::enable_shared_from_this<TString> {
     struct PrivateTag { };
 
 public:
-    TString(PrivateTag, QString AString)
-        : FVal(std::move(AString))
-    { }
+    TString(PrivateTag, QString AString);
+    ~TString();
     // A string with its own private engine; MakeString gives one that uses the pool.
     static IString Create(const QString& AString = {});
 
@@ -289,8 +288,10 @@ private:
         Qt::CaseSensitivity ACase);
 
     QString FVal;
-    std::unique_ptr<TRegExpr> FRegExpr;
-    std::unique_ptr<std::vector<IStrModifier>> FMods;
+    // The private engine and the modifiers, created on first use: most strings never need them,
+    // and a small object keeps lists of many pieces quick to build.
+    struct TExtras;
+    std::unique_ptr<TExtras> FExtras;
     bool FUseCRE = false;
 };
 
