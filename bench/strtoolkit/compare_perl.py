@@ -3,10 +3,13 @@
 operations in Perl over one 10 MB text, in one run, and prints the ratios (toolkit / Perl).
 
 Usage: compare_perl.py [path/to/strtoolkit_bench]   (default: /work/build-strtoolkit-rel/...)
-Both sides are timed in CPU time, best of several runs, without reading the file.
+Both sides are timed in CPU time, the median of RUNS runs each (default 7), without reading the
+file; the machine's load is printed before and after, since a loaded machine slows both sides
+unevenly.
 """
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -15,6 +18,7 @@ BENCH = sys.argv[1] if len(sys.argv) > 1 else \
     "/work/build-strtoolkit-rel/bench/strtoolkit/strtoolkit_bench"
 WORDS = ["lycée", "collège", "emploi", "du", "temps", "salle", "professeur", "classe",
          "groupe", "cours"]
+RUNS = int(os.environ.get("RUNS", "7"))
 
 # Perl forms of the same operations; each leaves its result alive until it is timed.
 PERL = {
@@ -25,9 +29,7 @@ PERL = {
 }
 PERL_RUNNER = r'''
 use Time::HiRes qw(clock);
-my $best = 1e9;
-for my $run (1 .. %d) { my $c0 = clock(); { %s; my $c1 = clock(); $best = $c1 - $c0 if $c1 - $c0 < $best; } }
-printf "%%.6f\n", $best;
+for my $run (1 .. %d) { my $c0 = clock(); { %s; my $c1 = clock(); printf "%%.6f\n", $c1 - $c0; } }
 '''
 
 
@@ -47,35 +49,42 @@ def build_text(path):
 def toolkit_times(text_path):
     out = subprocess.run(
         [BENCH, "--benchmark_filter=BM_Text", "--benchmark_format=json",
-         "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=false"],
+         f"--benchmark_repetitions={RUNS}", "--benchmark_report_aggregates_only=false"],
         env=dict(os.environ, STRTOOLKIT_TEXT=text_path), check=True, capture_output=True,
         text=True).stdout
-    best = {}
+    runs = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         name = b["run_name"].split("/")[0].removeprefix("BM_Text")
         seconds = b["cpu_time"] / 1000.0  # benchmarks report milliseconds
-        best[name] = min(best.get(name, 1e9), seconds)
-    return best
+        runs.setdefault(name, []).append(seconds)
+    return {name: statistics.median(times) for name, times in runs.items()}
 
 
-def perl_time(text_path, code, runs=5):
-    out = subprocess.run(["perl", "-0777", "-ne", PERL_RUNNER % (runs, code), text_path],
+def perl_time(text_path, code):
+    out = subprocess.run(["perl", "-0777", "-ne", PERL_RUNNER % (RUNS, code), text_path],
                          check=True, capture_output=True, text=True).stdout
-    return float(out.strip())
+    return statistics.median(float(line) for line in out.split())
+
+
+def load():
+    with open("/proc/loadavg", encoding="ascii") as f:
+        return "load average " + " ".join(f.read().split()[:3])
 
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         text_path = os.path.join(tmp, "text.txt")
         build_text(text_path)
+        print(f"before: {load()}, {os.cpu_count()} cores; median of {RUNS} runs")
         ours = toolkit_times(text_path)
         print(f"{'operation':<16}{'toolkit (ms)':>14}{'perl (ms)':>12}{'ratio':>8}")
         for name, code in PERL.items():
             theirs = perl_time(text_path, code)
             print(f"{name:<16}{ours[name] * 1000:>14.1f}{theirs * 1000:>12.1f}"
                   f"{ours[name] / theirs:>8.2f}")
+        print(f"after: {load()}")
 
 
 if __name__ == "__main__":
