@@ -29,13 +29,17 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 set(CMAKE_AUTOUIC OFF)
 
-# vex_library(<target> [QT <components>...] [LINKS <targets>...])
-# One library per source folder: every .cpp and .h of the calling folder belongs to it.
+# vex_library(<target> [QT <components>...] [LINKS <targets>...] [EXCLUDE <files>...])
+# One library per source folder: every .cpp and .h of the calling folder belongs to it, but for
+# main.cpp and the files named after EXCLUDE (which another target of the folder takes).
 function(vex_library target)
-  cmake_parse_arguments(ARG "" "" "QT;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "QT;LINKS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     set(scope PUBLIC)
     add_library(${target} STATIC ${sources})
