@@ -48,7 +48,8 @@ QString decodeCp1252(const QByteArray& bytes)
     QChar* out = text.data();
     for (char byte : bytes) {
         auto code = static_cast<unsigned char>(byte);
-        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kCp1252High[code - 0x80]) : QChar(char16_t(code));
+        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kCp1252High[code - 0x80])
+                                               : QChar(char16_t(code));
     }
     return text;
 }
