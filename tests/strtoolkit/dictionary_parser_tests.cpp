@@ -1,4 +1,5 @@
 // The dictionary and the parser with its cursors.
+#include "error_of.h"
 #include "strtoolkit/uStrUtil.h"
 #include "test_environment.h"
 
@@ -8,18 +9,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace strtoolkit;
+using strtoolkit::test::ErrorOf;
 
 namespace {
-
-template <typename TFunc> QString ErrorOf(TFunc&& AFunc)
-{
-    try {
-        AFunc();
-    } catch (const EStrUtil& E) {
-        return E.Message();
-    }
-    return {};
-}
 
 TEST(StringDictionary, ReadWriteAndCollapse)
 {

@@ -1,4 +1,5 @@
 // The string list: content, removal, sets, chunks, sorting, files and streams.
+#include "error_of.h"
 #include "strtoolkit/uStrUtil.h"
 #include "test_environment.h"
 
@@ -9,6 +10,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace strtoolkit;
+using strtoolkit::test::ErrorOf;
 
 namespace {
 
@@ -17,16 +19,6 @@ IStringList ListOf(const QStringList& ATexts, bool AIndexed = false)
     IStringList List = MakeStringList(AIndexed);
     List->Add(ATexts);
     return List;
-}
-
-template <typename TFunc> QString ErrorOf(TFunc&& AFunc)
-{
-    try {
-        AFunc();
-    } catch (const EStrUtil& E) {
-        return E.Message();
-    }
-    return {};
 }
 
 QString Path(const char* AName)

@@ -1,4 +1,5 @@
 // The string value: pieces, patching, searching, expressions, conversions, streams.
+#include "error_of.h"
 #include "strtoolkit/uStrUtil.h"
 #include "test_environment.h"
 
@@ -9,19 +10,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace strtoolkit;
+using strtoolkit::test::ErrorOf;
 
 namespace {
-
-// Runs AFunc and returns the French text it raised, or "" when it raised nothing.
-template <typename TFunc> QString ErrorOf(TFunc&& AFunc)
-{
-    try {
-        AFunc();
-    } catch (const EStrUtil& E) {
-        return E.Message();
-    }
-    return {};
-}
 
 struct EditCase {
     const char* Name;
