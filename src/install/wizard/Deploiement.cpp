@@ -178,16 +178,17 @@ BilanCopie TDeploiement::CopierDossier(
             fs::remove(*fichier.existing, ignore);
         }
         avancer();
-        if (excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))
-            return;
-        if (std::error_code erreur = platform::copyFileChunked(
-                fichier.source, fichier.destination, [this] { avancer(); })) {
-            bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
-            avancer();
-            return;
+        // Every file moves the marker alike, whether it was left out, copied or refused.
+        bool copie = false;
+        if (!(excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))) {
+            if (std::error_code erreur = platform::copyFileChunked(
+                    fichier.source, fichier.destination, [this] { avancer(); }))
+                bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
+            else
+                copie = true;
         }
         avancer();
-        if (!platform_.setArchiveOnly(fichier.destination))
+        if (copie && !platform_.setArchiveOnly(fichier.destination))
             bilan.Echecs << fichierNonModifiable(fichier.destination);
         avancer();
     };

@@ -231,6 +231,30 @@ TEST_F(DeploiementTest, LargeFilesKeepTheWindowAlive)
     EXPECT_GE(ticks, 5 + 4);
 }
 
+TEST_F(DeploiementTest, EveryFileMovesTheMarkerAlikeWhateverItsFate)
+{
+    // Two steps per folder before its listing and one after it, three per file: empty files,
+    // so that no chunk of data adds its own. Copied, left out or refused alike.
+    struct Cas {
+        const char* nom;
+        bool excludeSsl;
+        bool tube; // a pipe, which the copy refuses
+    };
+    const fs::path source = test::root() / "source";
+    for (const Cas cas : { Cas { "midas.dll", true, false }, Cas { "libeay32.dll", false, false },
+             Cas { "LIBEAY32.DLL", true, false }, Cas { "tube.dll", false, true } }) {
+        fs::remove_all(source);
+        MediaBuilder m(source);
+        if (cas.tube)
+            ASSERT_EQ(::mkfifo((source / cas.nom).c_str(), 0644), 0);
+        else
+            m.file(cas.nom, "");
+        ticks = 0;
+        moteur().CopierDossier(texte(source), texte(test::root() / "cible"), cas.excludeSsl);
+        EXPECT_EQ(ticks, 2 + 3 + 1) << cas.nom;
+    }
+}
+
 // Faults that stop even root: a destination taken by a folder, sources that are no files,
 // folders that cannot be created, no system directory.
 struct CasEchec {
