@@ -221,14 +221,18 @@ void TDeploiement::AjouterRegleParefeu()
 
 bool TDeploiement::CopierFichiers(TConfig& config)
 {
-    config.SetCopieFichierOk(false);
-    const bool ok = CopierFichiers();
-    config.SetCopieFichierOk(ok);
-    return ok;
+    return plan(&config);
 }
 
 bool TDeploiement::CopierFichiers()
 {
+    return plan(nullptr);
+}
+
+bool TDeploiement::plan(TConfig* config)
+{
+    if (config)
+        config->SetCopieFichierOk(false);
     const QString& P = contexte_.RepertoireProgramme;
     const QString& D = contexte_.DossierInstall;
     const QString dx = joindre(P, u"Commun/DX"_s);
@@ -317,6 +321,9 @@ bool TDeploiement::CopierFichiers()
         etape(textes::EtapeFichiers, echecs);
     }
 
+    // Events pumped by the last step already see the outcome.
+    if (config)
+        config->SetCopieFichierOk(ok);
     avancer();
     return ok;
 }

@@ -84,6 +84,7 @@ public:
     const SourcesDeploiement& Sources() const { return sources_; }
 
 private:
+    bool plan(TConfig* config);
     void avancer();
     void signaler(const QString& texteEtape, const QStringList& echecs);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,26 @@ TEST_F(DeploiementTest, InstallsEveryPartOfTheMediaInItsPlace)
 
     EXPECT_EQ(emplacement(), D.u16string());
     EXPECT_TRUE(TConfig::Get().CopieFichierOk());
+}
+
+TEST_F(DeploiementTest, TheContextHoldsFalseDuringThePlanAndTheOutcomeAtItsLastStep)
+{
+    for (const bool programme : { true, false }) {
+        fs::remove_all(media);
+        MediaBuilder::standard(media);
+        if (!programme)
+            fs::remove_all(media / "ishield/CHRr/22");
+        TConfig::Get().SetCopieFichierOk(true);
+        std::vector<bool> vus;
+        TDeploiement deploiement(
+            plateforme, contexte(), [](const QString&) {},
+            [&vus] { vus.push_back(TConfig::Get().CopieFichierOk()); },
+            std::chrono::milliseconds(0));
+        EXPECT_EQ(deploiement.CopierFichiers(TConfig::Get()), programme);
+        ASSERT_GT(vus.size(), 2u);
+        EXPECT_EQ(std::count(vus.begin(), vus.end() - 1, true), 0) << programme;
+        EXPECT_EQ(vus.back(), programme);
+    }
 }
 
 TEST_F(DeploiementTest, ReinstallReplacesMediaFilesAndKeepsTheOthers)
