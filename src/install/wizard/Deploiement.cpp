@@ -4,6 +4,7 @@
 #include "install/core/UConfig.h"
 #include "platform/file_copy.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -244,6 +245,14 @@ bool TDeploiement::plan(TConfig* config)
         ok = false;
     };
     avancer();
+
+    // A blank folder would send the files into the current folder and "dll" to the root.
+    if (std::all_of(
+            D.begin(), D.end(), [](QChar c) { return c.unicode() <= u' ' || c.isSpace(); })) {
+        etape(textes::EtapeProgramme, { u"dossier d'installation non défini"_s });
+        avancer();
+        return false;
+    }
 
     // Program files: without them there is no product.
     {

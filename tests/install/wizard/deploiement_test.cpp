@@ -399,6 +399,26 @@ TEST_F(DeploiementTest, MissingParentFolderFailsEveryStepButRecordsTheLocation)
     EXPECT_EQ(emplacement(), D.u16string());
 }
 
+TEST_F(DeploiementTest, ABlankInstallationFolderCopiesNothingAnywhere)
+{
+    MediaBuilder::standard(media);
+    const fs::path ici = test::makeFolder("courant");
+    const fs::path avant = fs::current_path();
+    for (const char* blanc : { "", " \t" }) {
+        D = blanc;
+        messages.clear();
+        fs::current_path(ici);
+        const bool ok = installer();
+        fs::current_path(avant);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(fs::is_empty(ici));
+        EXPECT_FALSE(fs::exists(S / "midas.dll"));
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(
+            messages.front(), textes::EtapeProgramme + u"dossier d'installation non défini)"_s);
+    }
+}
+
 TEST_F(DeploiementTest, ARegistryErrorIsToldAndTheCopyStillRuns)
 {
     MediaBuilder::standard(media);
