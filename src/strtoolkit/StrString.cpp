@@ -335,7 +335,8 @@ IString TString::TruncateBefore(qsizetype APosition)
 IString TString::TruncateAfter(const QString& AnExpr, bool AExprIncluded)
 {
     const qsizetype Found = AnExpr.isEmpty() ? -1 : FVal.indexOf(AnExpr);
-    if (Found >= 0)
+    // An occurrence that closes the value leaves it whole, the occurrence included.
+    if (Found >= 0 && Found + AnExpr.size() < FVal.size())
         FVal.truncate(AExprIncluded ? Found : Found + AnExpr.size());
     return Self();
 }
