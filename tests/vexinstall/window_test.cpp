@@ -153,6 +153,28 @@ TEST_F(Window, F10ShowsTheTechnicalInformation)
         vex::test::currentSeams().messages.shown().at(0).icon, vex::ui::MessageIcon::Information);
 }
 
+TEST_F(Window, FormKeysActOnceAndOtherKeysPassOn)
+{
+    auto window = open(u"choix"_s);
+    window->show();
+    // Counts the key presses that travel up from the focused control to the window itself.
+    struct Counter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::KeyPress ? 1 : 0;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+    QWidget* button = find<QWidget>(window.get(), u"btEtape1"_s);
+    for (Qt::Key key : { Qt::Key_F4, Qt::Key_F5, Qt::Key_F8, Qt::Key_F9 })
+        QTest::keyClick(button, key);
+    EXPECT_EQ(counter.presses, 0);
+    QTest::keyClick(button, Qt::Key_F3);
+    EXPECT_EQ(counter.presses, 1);
+}
+
 TEST_F(Window, TimerBlinksThePrintLinkAndTheSuccessTexts)
 {
     auto window = open(u"choix"_s);

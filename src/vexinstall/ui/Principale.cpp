@@ -534,11 +534,16 @@ void TfmPrincipale::lbProgressionSVClick()
         close();
 }
 
-void TfmPrincipale::FormKeyDown(int key)
+bool TfmPrincipale::FormKeyDown(int key)
 {
     switch (key) {
-    case Qt::Key_F10: ui::inform(centre_.InformationsTechniques()); break;
-    default: break;
+    case Qt::Key_F10: ui::inform(centre_.InformationsTechniques()); return true;
+    // F4, F5, F8 and F9 act with the download and installation steps.
+    case Qt::Key_F4:
+    case Qt::Key_F5:
+    case Qt::Key_F8:
+    case Qt::Key_F9: return true;
+    default: return false;
     }
 }
 
@@ -547,10 +552,10 @@ bool TfmPrincipale::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && !key->isAutoRepeat()) {
-            FormKeyDown(key->key());
-            return key->key() == Qt::Key_F10;
-        }
+        // A key left unconsumed travels up to each parent and through this filter again: the
+        // form's keys are consumed so that they act once.
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && !key->isAutoRepeat())
+            return FormKeyDown(key->key());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -51,7 +51,8 @@ private Q_SLOTS:
 
 private:
     void FormCreate(const QString& parameter);
-    void FormKeyDown(int key);
+    // True for the keys of the form, which are then consumed.
+    bool FormKeyDown(int key);
     void TerminerApplication();
     void appliquerTitres();
 
