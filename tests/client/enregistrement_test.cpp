@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +137,19 @@ TEST(TfmEnregistrement, ButtonRuleFollowsThePage)
     }
     EXPECT_TRUE(find<QPushButton>(window.get(), u"btSuivant"_s)->hasFocus()
         || QApplication::focusWidget() == nullptr);
+}
+
+TEST(TfmEnregistrement, PageChangedThroughTheTabsTakesItsButtons)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    // The tabs are out of the user's reach; shown here to change the page as a user would.
+    auto* tabs = find<QTabWidget>(window.get(), u"pgInstall"_s)->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->show();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    EXPECT_TRUE(waitUntil([&] { return buttons(window.get()).suivant == u"&Terminer"_s; }));
+    EXPECT_EQ(page(window.get()), 2);
+    EXPECT_EQ(buttons(window.get()), (Buttons { u"&Terminer"_s, true, false, false }));
 }
 
 TEST(TfmEnregistrement, InstallRunsToTheEndPageAndTerminerCloses)

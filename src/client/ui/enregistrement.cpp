@@ -163,9 +163,11 @@ void TfmEnregistrement::construire()
     pgInstall->setGeometry(0, 0, kLargeur, kHauteurPages);
     pgInstall->setDocumentMode(true);
     pgInstall->tabBar()->hide(); // the program turns the pages itself
-    // pgInstallChange: the user cannot reach the tabs, but should a page change come from
-    // them, the buttons follow it.
-    connect(pgInstall->tabBar(), &QTabBar::tabBarClicked, this, [this] { MajBoutons(); });
+    // The user cannot reach the tabs, but should a page change come from them, the buttons
+    // follow it: queued, since the click is told before the page changes.
+    connect(
+        pgInstall->tabBar(), &QTabBar::tabBarClicked, this, [this] { pgInstallChange(); },
+        Qt::QueuedConnection);
 
     // Welcome page.
     tsBienvenue = new QWidget;
@@ -261,7 +263,7 @@ void TfmEnregistrement::construire()
     tmProgress = new QTimer(this);
     tmProgress->setObjectName(u"tmProgress"_s);
     tmProgress->setInterval(17);
-    connect(tmProgress, &QTimer::timeout, this, [this] { FaireDefiler(); });
+    connect(tmProgress, &QTimer::timeout, this, [this] { tmProgressTimer(); });
 }
 
 void TfmEnregistrement::FormCreate()
@@ -359,6 +361,16 @@ void TfmEnregistrement::btAnnulerClick()
         fermerApresInstallation_ = true;
     else
         fermer();
+}
+
+void TfmEnregistrement::pgInstallChange()
+{
+    MajBoutons();
+}
+
+void TfmEnregistrement::tmProgressTimer()
+{
+    FaireDefiler();
 }
 
 void TfmEnregistrement::fermer()

@@ -45,6 +45,8 @@ private:
     void btSuivantClick();
     void btPrecedentClick();
     void btAnnulerClick();
+    void pgInstallChange();
+    void tmProgressTimer();
     void fermer();
     void construire();
 
