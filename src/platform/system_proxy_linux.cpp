@@ -55,7 +55,7 @@ std::string percentDecoded(std::string_view text)
         if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
             && hexValue(text[i + 2]) >= 0) {
             const char c = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            if (std::string_view("@:;=").find(c) == std::string_view::npos) {
+            if (std::string_view("@:;").find(c) == std::string_view::npos) {
                 decoded += c;
                 i += 2;
                 continue;

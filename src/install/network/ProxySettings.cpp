@@ -121,6 +121,20 @@ QString entreeHttp(const QString& liste)
     return {};
 }
 
+// Whether `liste` starts with "scheme=": letters only before its first "=".
+bool commenceParSchema(const QString& liste)
+{
+    const qsizetype egal = liste.indexOf(u'=');
+    if (egal <= 0)
+        return false;
+    for (qsizetype i = 0; i < egal; ++i) {
+        const QChar c = liste.at(i);
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString FichierConfigProxy()
@@ -252,8 +266,9 @@ void GetSystemProxyInfo(const QString& url, TProxyData& data, platform::Platform
         }
         data.Activated = true;
         QString s = info.ProxyURL;
-        // A per-scheme list may hold a single entry ("http=p1:8080"), without any ";".
-        if (s.contains(u';') || s.contains(u'='))
+        // A per-scheme list may hold a single entry ("http=p1:8080"), without any ";"; an "="
+        // after the address belongs to the credentials.
+        if (s.contains(u';') || commenceParSchema(s))
             s = entreeHttp(s);
         const strtoolkit::IStringList morceaux = strtoolkit::MakeString(s)->Split(u"@"_s);
         if (morceaux->GetCount() == 2) {

@@ -291,6 +291,8 @@ TEST_F(ProxySettings, SystemProxyListsAsWindowsGivesThem)
         { u"http=p1:8080"_s, u"p1"_s, 8080, {}, {}, true }, // one entry, no ";"
         { u"p1:8080@jean:s3cr3t"_s, u"p1"_s, 8080, u"jean"_s, u"s3cr3t"_s, true },
         { u"p1:8080@jean"_s, u"p1"_s, 8080, u"jean"_s, {}, true },
+        { u"p1:8080@jean:a=b"_s, u"p1"_s, 8080, u"jean"_s, u"a=b"_s, true }, // "=" in a password
+        { u"http=p1:8080@jean:a=b"_s, u"p1"_s, 8080, u"jean"_s, u"a=b"_s, true },
         { u"p1:8080@a@b"_s, u"p1"_s, 80, {}, {}, true }, // three pieces: no credentials
         { u"p1"_s, u"p1"_s, 80, {}, {}, true },
         { u"p1:80a"_s, u"p1"_s, 80, {}, {}, true },

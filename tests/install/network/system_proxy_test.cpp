@@ -70,6 +70,7 @@ TEST(SystemProxyLinux, EnvironmentAsTheWindowsList)
             u"http=p1:8080@jean:mot de/passe", u"" },
         { { { "http_proxy", "http://jean:a%40b%3Ac@p1:8080" } }, // separators stay escaped
             u"http=p1:8080@jean:a%40b%3Ac", u"" },
+        { { { "http_proxy", "http://jean:a%3Db@p1:8080" } }, u"http=p1:8080@jean:a=b", u"" },
         { { { "no_proxy", "localhost, .example.com,,10.0.0.1 " } }, u"",
             u"localhost;.example.com;10.0.0.1" },
         { { { "NO_PROXY", "*" }, { "http_proxy", " " } }, u"", u"*" },
@@ -94,15 +95,20 @@ TEST(SystemProxyLinux, TheInstallerReadsTheEnvironment)
         int port;
         QString user;
         bool activated;
+        QString password;
     } cases[] = {
-        { {}, QString(), 80, {}, false },
+        { {}, QString(), 80, {}, false, {} },
         { { { "http_proxy", "http://proxy.local:3128" }, { "https_proxy", "proxy.local:3128" },
               { "ftp_proxy", "proxy.local:3128" } },
-            u"proxy.local"_s, 3128, {}, true },
+            u"proxy.local"_s, 3128, {}, true, {} },
         { { { "http_proxy", "http://p1:8080" }, { "https_proxy", "http://p2:8443" } }, u"p1"_s,
-            8080, {}, true },
-        { { { "https_proxy", "http://p2:8443" } }, QString(), 80, {}, true },
-        { { { "http_proxy", "http://jean:pw@p1:8080/" } }, u"p1"_s, 8080, u"jean"_s, true },
+            8080, {}, true, {} },
+        { { { "https_proxy", "http://p2:8443" } }, QString(), 80, {}, true, {} },
+        { { { "http_proxy", "http://jean:pw@p1:8080/" } }, u"p1"_s, 8080, u"jean"_s, true,
+            u"pw"_s },
+        { { { "http_proxy", "http://jean:a%3Db@p1:8080" }, { "https_proxy", "jean:a=b@p1:8080" },
+              { "ftp_proxy", "http://jean:a=b@p1:8080" } },
+            u"p1"_s, 8080, u"jean"_s, true, u"a=b"_s },
     };
     platform::LinuxPlatform systeme;
     for (const auto& c : cases) {
@@ -113,6 +119,7 @@ TEST(SystemProxyLinux, TheInstallerReadsTheEnvironment)
         EXPECT_EQ(data.Port, c.port) << c.host.toStdString();
         EXPECT_EQ(data.UserName, c.user) << c.host.toStdString();
         EXPECT_EQ(data.Activated, c.activated) << c.host.toStdString();
+        EXPECT_EQ(data.Password, c.password) << c.host.toStdString();
     }
 }
 
