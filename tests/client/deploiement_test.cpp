@@ -202,6 +202,39 @@ std::optional<QString> copyAsNobody(const fs::path& source, const fs::path& dest
     return QString::fromStdString(*out);
 }
 
+// Keeps the texts of the messages shown in a child process.
+class RecordedMessages final : public ui::MessageSink {
+public:
+    QStringList texts;
+    ui::MessageAnswer show(const ui::Message& message) override
+    {
+        texts << message.text;
+        return ui::MessageAnswer::Ok;
+    }
+};
+
+TEST(CreerRaccourci, AsAUserADesktopThatCannotBeWrittenIsTold)
+{
+    fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+    fs::permissions(desktopFolder(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
+    std::optional<std::string> out = runAsNobody([&] {
+        std::optional<client::EtatInstallation> etat
+            = client::identifierProduit(withSeparator(folder));
+        RecordedMessages shown;
+        client::DeploiementClient(platform::current(), shown, etat.value(), {}).finaliser();
+        return shown.texts.join(u'\n').toStdString();
+    });
+    if (!out)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
+    // The end page would otherwise claim an installation without its shortcut.
+    EXPECT_TRUE(QString::fromStdString(*out).startsWith(
+        u"Impossible de créer le raccourci sur le bureau ("_s))
+        << *out;
+    EXPECT_TRUE(fs::is_empty(desktopFolder()));
+}
+
 TEST(CopierArborescence, AsAUserReadOnlyLibrariesAreReplaced)
 {
     fs::path source = makeFolder("share/dll");
