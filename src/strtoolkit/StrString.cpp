@@ -524,8 +524,15 @@ IStringCursor TString::Find(const QString& AnExpr, const IStringCursor& FromPos,
     };
     const TRegExpr& Re = Engine(AnExpr);
     if (MatchIndex == 0) {
+        // A search never starts between the two halves of a surrogate pair: it would find nothing.
+        const auto WholeCharacter = [this](qsizetype AnOffset) {
+            const bool Inside = AnOffset > 0 && AnOffset < FVal.size()
+                && FVal.at(AnOffset).isLowSurrogate() && FVal.at(AnOffset - 1).isHighSurrogate();
+            return Inside ? AnOffset + 1 : AnOffset;
+        };
         detail::TMatcher M(Re, FVal);
-        for (qsizetype From = After; From <= FVal.size(); ++From) {
+        for (qsizetype From = WholeCharacter(After); From <= FVal.size();
+             From = WholeCharacter(From + 1)) {
             if (!M.MatchAt(From))
                 return nullptr;
             if (Accepted(M.Start(), M.Length()))

@@ -98,10 +98,24 @@ TEST(StringParser, CursorsOverSubMatchesAndEmptyMatches)
         EXPECT_EQ(C->GetEndPos(), C->GetStartPos() + 1);
     }
     EXPECT_EQ(Values, (QStringList { u"v1"_s, u"v2"_s }));
-    // An expression that matches empty text moves on instead of looping.
-    const IString E = MakeString(u"ab"_s);
-    E->Parser(u"x*"_s)->Replace(u"-"_s);
-    EXPECT_EQ(E->GetVal(), u"-a-b-"_s);
+    // An expression that matches empty text moves on instead of looping, over whole characters,
+    // whether the cursor is the whole match or a sub-match.
+    const struct {
+        QString Subject, Expr;
+        int MatchIndex;
+        QString Expected;
+    } EmptyCases[] = {
+        { u"ab"_s, u"x*"_s, 0, u"-a-b-"_s },
+        { u"ab"_s, u"(x*)"_s, 1, u"-a-b-"_s },
+        { u"a\U0001F600b"_s, u"x*"_s, 0, u"-a-\U0001F600-b-"_s },
+        { u"a\U0001F600b"_s, u"(x*)"_s, 1, u"-a-\U0001F600-b-"_s },
+        { u"\U0001F600\U0001F600"_s, u"x*"_s, 0, u"-\U0001F600-\U0001F600-"_s },
+    };
+    for (const auto& C : EmptyCases) {
+        const IString E = MakeString(C.Subject);
+        E->Parser(C.Expr, C.MatchIndex)->Replace(u"-"_s);
+        EXPECT_EQ(E->GetVal(), C.Expected) << C.Subject.toStdString() << ' ' << C.MatchIndex;
+    }
 }
 
 TEST(StringParser, CursorKeepsItsSourceAlive)
