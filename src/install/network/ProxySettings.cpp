@@ -294,7 +294,14 @@ void GetSystemProxyInfo(const QString& url, TProxyData& data, platform::Platform
 quint32 GetProxyInfoForUrl(const QString& url, TProxyInfo& info, platform::Platform& platform)
 {
     info = TProxyInfo();
-    const platform::SystemProxyConfig config = platform.currentUserProxyConfig();
+    platform::SystemProxyConfig config;
+    try {
+        config = platform.currentUserProxyConfig();
+    } catch (const platform::PlatformError&) {
+        // The user's settings cannot be had: detect automatically instead.
+        config = platform::SystemProxyConfig();
+        config.autoDetect = true;
+    }
     if (!config.autoDetect && config.autoConfigUrl.empty()) {
         info.ProxyURL = QString::fromStdU16String(config.proxy);
         info.ProxyBypass = QString::fromStdU16String(config.proxyBypass);

@@ -352,9 +352,56 @@ public:
     {
         throw platform::PlatformError("proxy service unavailable");
     }
+    platform::ProxyForUrl proxyForUrl(
+        std::u16string_view, const platform::SystemProxyConfig&) override
+    {
+        throw platform::PlatformError("proxy service unavailable");
+    }
+};
+
+// The user's settings cannot be read, and automatic detection finds `proxy`.
+class PlateformeSansReglages final : public platform::LinuxPlatform {
+public:
+    explicit PlateformeSansReglages(std::u16string proxy)
+        : proxy_(std::move(proxy))
+    { }
+    platform::SystemProxyConfig currentUserProxyConfig() override
+    {
+        throw platform::PlatformError("no settings");
+    }
+    platform::ProxyForUrl proxyForUrl(
+        std::u16string_view, const platform::SystemProxyConfig& config) override
+    {
+        demandee = config;
+        platform::ProxyForUrl result;
+        result.found = !proxy_.empty();
+        result.proxy = proxy_;
+        return result;
+    }
+    platform::SystemProxyConfig demandee;
+
+private:
+    std::u16string proxy_;
 };
 
 } // namespace
+
+TEST_F(ProxySettings, UnreadableUserSettingsFallBackToAutomaticDetection)
+{
+    PlateformeSansReglages trouve(u"auto.local:8080");
+    TProxyInfo info;
+    EXPECT_EQ(GetProxyInfoForUrl(u"http://www.chronalis.fr/"_s, info, trouve), 0U);
+    EXPECT_TRUE(trouve.demandee.autoDetect);
+    EXPECT_EQ(info.ProxyURL, u"auto.local:8080"_s);
+    EXPECT_TRUE(info.ProxyAutoDetected);
+
+    PlateformeSansReglages rien(u"");
+    TProxyData data;
+    GetSystemProxyInfo(QString(), data, rien);
+    EXPECT_FALSE(data.Activated);
+    EXPECT_EQ(data.Port, 80);
+    EXPECT_EQ(log().find("GetSystemProxyInfo"), std::string::npos) << log();
+}
 
 TEST_F(ProxySettings, AFailingSystemLookupIsLoggedAsNoProxy)
 {
