@@ -94,6 +94,8 @@ public:
     PageTitles titres;
 
 private:
+    // The version service moved the product to its next edition (a later query keeps it so).
+    bool editionSuivante_ = false;
     QString programFolder_;
     Settings settings_;
     platform::Platform& platform_;

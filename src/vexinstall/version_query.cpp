@@ -115,7 +115,10 @@ int DownloadCentre::LireInfosVersion(
             QString numVersion = textOf(root.child("numversion"));
             if (!numVersion.trimmed().isEmpty() && numVersion != cle) {
                 _nVersionForte = 14;
-                _strNomLogiciel += u" 2009"_s;
+                // "Démarrer" asks again: the name takes the edition's year only once.
+                if (!editionSuivante_)
+                    _strNomLogiciel += u" 2009"_s;
+                editionSuivante_ = true;
                 _strVersionForte = u"v14.0"_s;
                 FFichierDL = (u"inst"_s + _strCodeProduitTexte + u"14.exe"_s).toLower();
                 FFichierINSTALL_LOCAL = programFolder_ + FFichierDL;

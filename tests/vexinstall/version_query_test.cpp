@@ -127,6 +127,10 @@ TEST_P(EditionSwitch, MovesToTheNextEditionOnlyWhenAsked)
         // The update page keeps the full package chosen by the switch.
         centre.ChoisirPaquetMiseAJour();
         EXPECT_EQ(centre.FFichierDL, u"instchr14.exe"_s);
+        // "Démarrer" asks again: the edition moves once, the name is not extended twice.
+        EXPECT_EQ(centre.LireInfosVersion(centre.CleRequete(), centre._strVersionForte), 1);
+        EXPECT_EQ(centre._strNomLogiciel, name + u" 2009"_s);
+        EXPECT_EQ(centre.titres.pnTitreLogiciel, title);
     } else {
         EXPECT_EQ(centre._strNomLogiciel, name);
         EXPECT_TRUE(centre.FFichierDL.isEmpty());
