@@ -94,8 +94,9 @@ bool TTelechargementHttp::openFile()
         target.dir().filePath(target.fileName() + u".XXXXXX.part"_s));
     if (answer.file->open())
         return true;
+    // Named as the user knows it, not by the temporary name pattern.
     answer.writeError = u"Impossible de créer le fichier %1 : %2"_s.arg(
-        QDir::toNativeSeparators(answer.file->fileTemplate()), answer.file->errorString());
+        QDir::toNativeSeparators(answer.localFile), answer.file->errorString());
     return false;
 }
 

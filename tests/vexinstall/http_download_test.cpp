@@ -172,6 +172,18 @@ TEST_F(HttpDownload, NotFoundTellsTheStatus)
     EXPECT_TRUE(http.FError.endsWith(u" | Not Found"_s)) << http.FError.toStdString();
 }
 
+TEST_F(HttpDownload, UnwritableFileIsAFailureWithStatus200)
+{
+    vendorServer().publishOfSize(package, 100'000);
+    TTelechargementHttp http(serverSettings(), {});
+    const QString target = folder + u"absent/"_s + QString::fromStdString(package);
+    EXPECT_FALSE(http.Telechargement(QString::fromStdString(package), target));
+    EXPECT_TRUE(http.FError.contains(u"\nErreur HTTP 200 : Impossible de créer le fichier "_s
+        + QDir::toNativeSeparators(target) + u" : "_s))
+        << http.FError.toStdString();
+    expectFolderHolds({});
+}
+
 TEST_F(HttpDownload, UnreachableServerGivesMinusOne)
 {
     TTelechargementHttp http(unreachableSettings(), {});
