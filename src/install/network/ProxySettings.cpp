@@ -35,9 +35,44 @@ std::string enUtf8(const QString& texte)
     return texte.toUtf8().toStdString();
 }
 
-// Loads the settings file into `ini`; false when there is no file. Raises EIniFileException
-// when a file is there but cannot be read.
-bool charger(const QString& chemin, CSimpleIniA& ini)
+// The comments SimpleIni would drop, those that no section or key follows: the ones ending the
+// file, or all of a file that holds nothing else.
+struct Commentaires {
+    QString debut;
+    QString fin;
+};
+
+// Cuts off `texte` the comments SimpleIni would drop, to be written back around the rest.
+Commentaires couperCommentaires(QString& texte)
+{
+    const QStringList lignes = texte.split(u'\n');
+    qsizetype i = lignes.size() - 1;
+    bool commentaire = false;
+    for (; i >= 0; --i) {
+        const QString ligne = lignes.at(i).trimmed();
+        if (!ligne.isEmpty() && !ligne.startsWith(u';') && !ligne.startsWith(u'#'))
+            break;
+        commentaire = commentaire || !ligne.isEmpty();
+    }
+    if (!commentaire)
+        return {};
+    QStringList coupees = lignes.mid(i + 1);
+    while (coupees.constLast().trimmed().isEmpty())
+        coupees.removeLast();
+    texte = i < 0 ? QString() : lignes.mid(0, i + 1).join(u'\n') + u'\n';
+    QString resultat;
+    for (QString ligne : coupees) {
+        if (ligne.endsWith(u'\r'))
+            ligne.chop(1);
+        resultat += ligne + u'\n';
+    }
+    return i < 0 ? Commentaires { resultat, {} } : Commentaires { {}, resultat };
+}
+
+// Loads the settings file into `ini`, and the comments it would drop into `commentaires` when
+// given; false when there is no file. Raises EIniFileException when a file is there but cannot
+// be read.
+bool charger(const QString& chemin, CSimpleIniA& ini, Commentaires* commentaires = nullptr)
 {
     ini.SetUnicode(true);
     ini.SetSpaces(false); // "key=value", as the system's profile functions write it
@@ -50,7 +85,10 @@ bool charger(const QString& chemin, CSimpleIniA& ini)
     const QByteArray octets = fichier.readAll();
     if (fichier.error() != QFileDevice::NoError)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
-    if (ini.LoadData(enUtf8(common::decodeAnsi(octets))) < 0)
+    QString texte = common::decodeAnsi(octets);
+    if (commentaires != nullptr)
+        *commentaires = couperCommentaires(texte);
+    if (ini.LoadData(enUtf8(texte)) < 0)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
     return true;
 }
@@ -58,13 +96,16 @@ bool charger(const QString& chemin, CSimpleIniA& ini)
 // Replaces the file whole (temporary file, then rename), so that a failed write never leaves
 // it half written. A file the user may not write is refused even where the folder would let a
 // rename go through.
-void enregistrer(const QString& chemin, const CSimpleIniA& ini)
+void enregistrer(const QString& chemin, const CSimpleIniA& ini, const Commentaires& commentaires)
 {
     const QString erreur = u"Impossible d'écrire dans le fichier "_s + cheminAffiche(chemin);
     std::string texte;
     if (ini.Save(texte) < 0)
         throw EIniFileException(erreur);
-    QByteArray octets = common::encodeAnsi(QString::fromUtf8(texte));
+    QString contenu = commentaires.debut + QString::fromUtf8(texte);
+    if (!commentaires.fin.isEmpty() && !contenu.isEmpty() && !contenu.endsWith(u'\n'))
+        contenu += u'\n';
+    QByteArray octets = common::encodeAnsi(contenu + commentaires.fin);
     octets.replace("\r\n", "\n");
     octets.replace("\n", "\r\n");
     const QFileInfo info(chemin);
@@ -183,21 +224,23 @@ void WriteCryptedDataToConfig(const QString& key, const QString& value)
     chiffre.Crypter(value);
     const QString chemin = FichierConfigProxy();
     CSimpleIniA ini;
-    charger(chemin, ini);
+    Commentaires commentaires;
+    charger(chemin, ini, &commentaires);
     const std::string section = enUtf8(QString::fromUtf16(kSectionProxy));
     ini.SetValue(section.c_str(), enUtf8(key).c_str(), enUtf8(chiffre.ResultAsHex()).c_str());
-    enregistrer(chemin, ini);
+    enregistrer(chemin, ini, commentaires);
 }
 
 void DeleteDataFromConfig(const QString& key)
 {
     const QString chemin = FichierConfigProxy();
     CSimpleIniA ini;
-    if (!charger(chemin, ini))
+    Commentaires commentaires;
+    if (!charger(chemin, ini, &commentaires))
         return;
     const std::string section = enUtf8(QString::fromUtf16(kSectionProxy));
     if (ini.Delete(section.c_str(), enUtf8(key).c_str()))
-        enregistrer(chemin, ini);
+        enregistrer(chemin, ini, commentaires);
 }
 
 void SaveProxyConfiguration(const TProxyData& data)

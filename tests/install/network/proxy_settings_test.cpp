@@ -213,10 +213,15 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
                                "\r\n"
                                "[CONFIGPROXY]\r\n"
                                "; garder\r\n"
-                               "autre=1\r\n";
+                               "autre=1\r\n"
+                               "\r\n"
+                               "; fin du fichier\r\n";
     ecrire(ini(), before);
     SaveProxyConfiguration(personnalise());
+    SaveProxyConfiguration(personnalise()); // twice: nothing piles up
     const std::string custom = lire(ini());
+    EXPECT_TRUE(custom.ends_with("\r\n\r\n; fin du fichier\r\n")) << custom;
+    EXPECT_EQ(custom.find("; fin"), custom.rfind("; fin")) << custom;
     for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
              "; garder\r\nautre=1\r\n", "proxy_serveur=", "proxy_port=", "proxy_username=",
              "proxy_password=", "proxy_active=" })
@@ -226,6 +231,7 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
     automatique.Custom = false;
     SaveProxyConfiguration(automatique);
     const std::string after = lire(ini());
+    EXPECT_TRUE(after.ends_with("autre=1\r\n\r\n; fin du fichier\r\n")) << after;
     EXPECT_EQ(after.find("proxy_"), std::string::npos) << after;
     for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
              "[CONFIGPROXY]\r\n", "; garder\r\nautre=1\r\n" })
@@ -235,6 +241,18 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
     fs::remove(ini());
     SaveProxyConfiguration(automatique); // nothing to remove: no file is made
     EXPECT_FALSE(fs::exists(ini()));
+}
+
+TEST_F(ProxySettings, AFileOfCommentsOnlyKeepsThem)
+{
+    ecrire(ini(), "; poste de la salle 12\r\n# ne pas effacer\r\n");
+    SaveProxyConfiguration(personnalise());
+    const std::string text = lire(ini());
+    EXPECT_TRUE(text.starts_with("; poste de la salle 12\r\n# ne pas effacer\r\n")) << text;
+    EXPECT_NE(text.find("[CONFIGPROXY]\r\n"), std::string::npos) << text;
+    SaveProxyConfiguration(personnalise());
+    EXPECT_EQ(lire(ini()), text); // stable: nothing piles up
+    EXPECT_TRUE(HasCustomProxyConfig());
 }
 
 TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
