@@ -17,7 +17,8 @@ std::optional<QString> firstLineOf(const QString& folder, QString* openError = n
     QFile file(QDir(folder).filePath(QString::fromUtf16(kDescriptorFileName)));
     if (!file.open(QIODevice::ReadOnly)) {
         if (openError != nullptr)
-            *openError = file.errorString();
+            *openError = file.exists() ? u"Impossible d'ouvrir le fichier %1"_s.arg(file.fileName())
+                                       : u"Fichier introuvable : %1"_s.arg(file.fileName());
         return std::nullopt;
     }
     QByteArray bytes = file.readLine(64 * 1024);
@@ -93,13 +94,15 @@ void readDescriptorStrict(const QString& folder, ProductIdentity& identity)
     identity.code = toInteger(descriptorField(*line, 1));
     identity.versionInterne = toInteger(descriptorField(*line, 2));
 
+    // The version label is kept even when it holds no number before a ".": the start-up goes
+    // on with what was read before it ends on the error.
     QString version = descriptorField(*line, 3);
-    qsizetype dot = version.indexOf(u'.');
-    if (dot < 0)
-        throw DescriptorError(u"Version « %1 » sans point"_s.arg(version));
     if (!isSafeFileNamePart(version))
         throw DescriptorError(u"Version « %1 » incorrecte"_s.arg(version));
     identity.version = version;
+    qsizetype dot = version.indexOf(u'.');
+    if (dot < 0)
+        throw DescriptorError(u"Version « %1 » sans point"_s.arg(version));
     identity.versionMajeure = toInteger(version.left(dot));
 
     // The short code becomes part of the package file names.

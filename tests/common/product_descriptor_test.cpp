@@ -94,6 +94,7 @@ TEST(StrictReadingFailure, KeepsWhatWasReadBefore)
         DescriptorError);
     EXPECT_EQ(identity.code, 14);
     EXPECT_EQ(identity.versionInterne, 8);
+    EXPECT_EQ(identity.version, u"14"_s);
     EXPECT_EQ(identity.codeCourt, u"xxx"_s);
 }
 
@@ -101,7 +102,13 @@ TEST(StrictReadingFailure, MissingFile)
 {
     ProductIdentity identity;
     QString folder = QString::fromStdString(vex::test::makeFolder("empty").string());
-    EXPECT_THROW(readDescriptorStrict(folder, identity), DescriptorError);
+    try {
+        readDescriptorStrict(folder, identity);
+        FAIL() << "accepted";
+    } catch (const DescriptorError& error) {
+        EXPECT_TRUE(error.reason().startsWith(u"Fichier introuvable : "_s))
+            << error.reason().toStdString();
+    }
 }
 
 TEST(LenientReading, TakesCodeAndVersion)
