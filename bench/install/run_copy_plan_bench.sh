@@ -1,9 +1,10 @@
 #!/bin/sh
 # The whole copy plan against cp -r of the same trees into the same places, median of 5.
-# Usage: run_copy_plan_bench.sh BUILD_DIR   (a release build with VEX_BUILD_BENCH=ON)
+# Usage: run_copy_plan_bench.sh [BUILD_DIR]   (a release build with VEX_BUILD_BENCH=ON;
+# default build/release)
 set -eu
-build=${1:?build directory}
 here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build/release}
 work=$(mktemp -d /tmp/vexcd-copy-bench.XXXXXX)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 media=$work/media

@@ -2,7 +2,7 @@
 """Times ReplaceAll, Split, ListMatch and CountSubString of the string toolkit against the same
 operations in Perl over one 10 MB text, in one run, and prints the ratios (toolkit / Perl).
 
-Usage: compare_perl.py [path/to/strtoolkit_bench]   (default: /work/build-strtoolkit-rel/...)
+Usage: compare_perl.py [path/to/strtoolkit_bench]   (default: build/release/bench/strtoolkit/strtoolkit_bench)
 Both sides are timed in CPU time, the median of RUNS runs each (default 7), without reading the
 file; the machine's load is printed before and after, since a loaded machine slows both sides
 unevenly.
@@ -14,8 +14,9 @@ import subprocess
 import sys
 import tempfile
 
-BENCH = sys.argv[1] if len(sys.argv) > 1 else \
-    "/work/build-strtoolkit-rel/bench/strtoolkit/strtoolkit_bench"
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "release", "bench",
+    "strtoolkit", "strtoolkit_bench")
 WORDS = ["lycée", "collège", "emploi", "du", "temps", "salle", "professeur", "classe",
          "groupe", "cours"]
 RUNS = int(os.environ.get("RUNS", "7"))
