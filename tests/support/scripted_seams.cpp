@@ -83,17 +83,59 @@ void ScriptedFileDialog::verifyAllConsumed()
     answers_.clear();
 }
 
-bool RecordingShell::open(
+bool ScriptedShell::open(
     const QString& fileOrUrl, const QStringList& arguments, const QString& workingDirectory)
 {
     calls_.push_back({ fileOrUrl, arguments, workingDirectory });
-    return succeeds;
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected shell open: " << fileOrUrl.toStdString();
+        return false;
+    }
+    bool started = answers_.front();
+    answers_.pop_front();
+    return started;
 }
 
-bool RecordingPrinter::print(QWidget*, const QTextDocument& document)
+void ScriptedShell::verifyAllConsumed()
+{
+    if (!answers_.empty())
+        ADD_FAILURE() << answers_.size() << " expected shell open(s) never came";
+    answers_.clear();
+}
+
+void ScriptedClipboard::setText(const QString& text)
+{
+    text_ = text;
+    if (expected_ == 0)
+        ADD_FAILURE() << "unexpected copy to the clipboard: " << text.toStdString();
+    else
+        --expected_;
+}
+
+void ScriptedClipboard::verifyAllConsumed()
+{
+    if (expected_ != 0)
+        ADD_FAILURE() << expected_ << " expected clipboard copies never came";
+    expected_ = 0;
+}
+
+bool ScriptedPrinter::print(QWidget*, const QTextDocument& document)
 {
     printed_.push_back(document.toPlainText());
-    return succeeds;
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected print job";
+        return false;
+    }
+    bool done = answers_.front();
+    answers_.pop_front();
+    return done;
+}
+
+void ScriptedPrinter::verifyAllConsumed()
+{
+    if (!answers_.empty())
+        ADD_FAILURE() << answers_.size() << " expected print job(s) never came";
+    answers_.clear();
 }
 
 ScriptedMessages& messages()
@@ -104,15 +146,15 @@ ScriptedFileDialog& fileDialog()
 {
     return currentSeams().fileDialog;
 }
-RecordingShell& shell()
+ScriptedShell& shell()
 {
     return currentSeams().shell;
 }
-RecordingClipboard& clipboard()
+ScriptedClipboard& clipboard()
 {
     return currentSeams().clipboard;
 }
-RecordingPrinter& printer()
+ScriptedPrinter& printer()
 {
     return currentSeams().printer;
 }

@@ -1,5 +1,6 @@
 // Scripted stand-ins for the desktop seams. The test harness installs a fresh set for every
-// test and fails the test on a message nobody expected or an answer nobody asked for.
+// test and fails the test on a box, dialog, shell start, copy or print job nobody expected,
+// and on an expected one that never came.
 #pragma once
 
 #include "ui/desktop.h"
@@ -43,47 +44,57 @@ private:
     std::deque<QString> answers_;
 };
 
-class RecordingShell final : public ui::ShellService {
+// Nothing is started: each shell "open" must be expected, and is recorded.
+class ScriptedShell final : public ui::ShellService {
 public:
     struct Call {
         QString fileOrUrl;
         QStringList arguments;
         QString workingDirectory;
     };
+    // The next open returns `started`.
+    void expect(bool started = true) { answers_.push_back(started); }
     bool open(const QString& fileOrUrl, const QStringList& arguments,
         const QString& workingDirectory) override;
     const std::vector<Call>& calls() const { return calls_; }
-    // What the next calls return (true: started).
-    bool succeeds = true;
+    void verifyAllConsumed();
 
 private:
+    std::deque<bool> answers_;
     std::vector<Call> calls_;
 };
 
-class RecordingClipboard final : public ui::ClipboardService {
+class ScriptedClipboard final : public ui::ClipboardService {
 public:
-    void setText(const QString& text) override { text_ = text; }
+    // The next copy to the clipboard is expected.
+    void expect() { ++expected_; }
+    void setText(const QString& text) override;
     const QString& text() const { return text_; }
+    void verifyAllConsumed();
 
 private:
+    int expected_ = 0;
     QString text_;
 };
 
-class RecordingPrinter final : public ui::PrinterService {
+class ScriptedPrinter final : public ui::PrinterService {
 public:
+    // The next print job returns `printed` (false: cancelled or failed).
+    void expect(bool printed = true) { answers_.push_back(printed); }
     bool print(QWidget* parent, const QTextDocument& document) override;
     const QStringList& printed() const { return printed_; } // plain text of each document
-    bool succeeds = true;
+    void verifyAllConsumed();
 
 private:
+    std::deque<bool> answers_;
     QStringList printed_;
 };
 
 // The seams installed for the running test.
 ScriptedMessages& messages();
 ScriptedFileDialog& fileDialog();
-RecordingShell& shell();
-RecordingClipboard& clipboard();
-RecordingPrinter& printer();
+ScriptedShell& shell();
+ScriptedClipboard& clipboard();
+ScriptedPrinter& printer();
 
 } // namespace vex::test

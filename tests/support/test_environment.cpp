@@ -55,6 +55,9 @@ class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
     {
         g_seams->messages.verifyAllConsumed();
         g_seams->fileDialog.verifyAllConsumed();
+        g_seams->shell.verifyAllConsumed();
+        g_seams->clipboard.verifyAllConsumed();
+        g_seams->printer.verifyAllConsumed();
         ui::Messages::install(nullptr);
         ui::FileDialogs::install(nullptr);
         ui::Shell::install(nullptr);

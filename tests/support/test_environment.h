@@ -11,9 +11,9 @@ namespace vex::test {
 struct Seams {
     ScriptedMessages messages;
     ScriptedFileDialog fileDialog;
-    RecordingShell shell;
-    RecordingClipboard clipboard;
-    RecordingPrinter printer;
+    ScriptedShell shell;
+    ScriptedClipboard clipboard;
+    ScriptedPrinter printer;
 };
 
 // The seams of the running test.

@@ -53,19 +53,30 @@ TEST(MessageSeam, AnUnexpectedOrMissingBoxFailsTheTest)
         "does not contain");
 }
 
+TEST(DesktopSeams, UnexpectedUseFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(vex::ui::Shell::get().open(u"notepad.exe"_s), "unexpected shell open");
+    EXPECT_NONFATAL_FAILURE(vex::ui::Clipboard::get().setText(u"x"_s), "unexpected copy");
+    QTextDocument document;
+    EXPECT_NONFATAL_FAILURE(vex::ui::Printer::get().print(nullptr, document), "unexpected print");
+}
+
 TEST(DesktopSeams, RecordWhatTheProgramAsked)
 {
     vex::test::fileDialog().expect(u"/media/paquet.exe"_s);
     EXPECT_EQ(vex::ui::FileDialogs::get().openFileName(nullptr, u"Ouvrir"_s, {}, {}),
         u"/media/paquet.exe"_s);
 
+    vex::test::shell().expect();
     EXPECT_TRUE(vex::ui::Shell::get().open(u"http://localhost/cgv.pdf"_s));
     ASSERT_EQ(vex::test::shell().calls().size(), 1u);
     EXPECT_EQ(vex::test::shell().calls()[0].fileOrUrl, u"http://localhost/cgv.pdf"_s);
 
+    vex::test::clipboard().expect();
     vex::ui::Clipboard::get().setText(u"adresse"_s);
     EXPECT_EQ(vex::test::clipboard().text(), u"adresse"_s);
 
+    vex::test::printer().expect();
     QTextDocument procedure(u"Procédure de secours"_s);
     EXPECT_TRUE(vex::ui::Printer::get().print(nullptr, procedure));
     EXPECT_EQ(vex::test::printer().printed(), QStringList { u"Procédure de secours"_s });
