@@ -121,7 +121,20 @@ std::error_code copyFileChunked(const std::filesystem::path& from, const std::fi
     Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (out.get() < 0 && errno == EEXIST) {
         created = false;
-        out = Descriptor(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        // Emptied only once it is known to be another regular file: truncating the source
+        // itself (the same path, a hard link) would lose it, and a pipe would block.
+        out = Descriptor(::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (out.get() < 0)
+            return lastError();
+        struct stat existing { };
+        if (::fstat(out.get(), &existing) != 0)
+            return lastError();
+        if (existing.st_dev == info.st_dev && existing.st_ino == info.st_ino)
+            return std::make_error_code(std::errc::device_or_resource_busy);
+        if (!S_ISREG(existing.st_mode))
+            return std::make_error_code(std::errc::operation_not_supported);
+        if (::ftruncate(out.get(), 0) != 0)
+            return lastError();
     }
     if (out.get() < 0)
         return lastError();

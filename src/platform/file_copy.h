@@ -12,8 +12,9 @@ namespace vex::platform {
 // Copies the regular file `from` to `to`, which is created or emptied first. The copy keeps the
 // source's permission bits (made writable by the owner) and modification time, as a copy on
 // Windows keeps attributes and time stamps. A source that is not a regular file (a folder, a
-// pipe, a device, a dangling link) is refused. On failure a partial `to` is removed and the
-// error is returned; a default error_code means success.
+// pipe, a device, a dangling link) is refused, and so is a `to` that is the source itself (the
+// same path or a hard link) or not a regular file; `to` is then left as it was. On failure a
+// partial `to` is removed and the error is returned; a default error_code means success.
 std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
     const std::function<void()>& between = {});
 

@@ -1,3 +1,4 @@
+#include "platform/file_copy.h"
 #include "platform_contract.h"
 #include "test_environment.h"
 
@@ -76,6 +77,41 @@ TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
         EXPECT_FALSE(this->platform().attributes(path)->readOnly);
     }
     EXPECT_FALSE(this->platform().setArchiveOnly(folder / "missing"));
+}
+
+TEST(FileCopy, CopiesWholeAndKeepsTheSourceSafe)
+{
+    const fs::path folder = makeFolder("copy");
+    const fs::path source = folder / "Chronalis.exe";
+    std::ofstream(source) << "program";
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read);
+    const auto sourceTime = fs::last_write_time(source) - std::chrono::hours(24);
+    fs::last_write_time(source, sourceTime);
+
+    const fs::path fresh = folder / "fresh.exe";
+    EXPECT_FALSE(platform::copyFileChunked(source, fresh));
+    EXPECT_EQ(readFile(fresh.string()), "program");
+    EXPECT_EQ(fs::last_write_time(fresh), sourceTime);
+    EXPECT_NE(fs::status(fresh).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    const fs::path larger = folder / "larger.exe";
+    std::ofstream(larger) << "an older and much longer program";
+    EXPECT_FALSE(platform::copyFileChunked(source, larger));
+    EXPECT_EQ(readFile(larger.string()), "program");
+
+    // The source given again as the destination, by its own name or through a hard link.
+    fs::create_hard_link(source, folder / "link.exe");
+    for (const fs::path& same : { source, folder / "link.exe" }) {
+        SCOPED_TRACE(same);
+        EXPECT_TRUE(platform::copyFileChunked(source, same));
+        EXPECT_EQ(readFile(source.string()), "program");
+    }
+
+    EXPECT_TRUE(platform::copyFileChunked(folder, folder / "folder copy"));
+    EXPECT_FALSE(fs::exists(folder / "folder copy"));
+    EXPECT_TRUE(platform::copyFileChunked(source, folder / "missing" / "x.exe"));
+    EXPECT_TRUE(platform::copyFileChunked(folder / "missing.exe", folder / "y.exe"));
+    EXPECT_FALSE(fs::exists(folder / "y.exe"));
 }
 
 TEST(LinuxPlatformLocations, EverythingLiesUnderTheRelocationRoot)
