@@ -13,8 +13,8 @@ namespace vex::platform {
 // spaces and tabs separate outside quotes; 2n backslashes before a quote give n backslashes
 // and the quote opens or closes a quoted part; 2n+1 backslashes before a quote give n
 // backslashes and a literal quote; other backslashes are plain; inside a quoted part, a
-// doubled quote gives a literal quote. Leading spaces and tabs are skipped; an empty line
-// gives no argument.
+// doubled quote gives a literal quote and ends the quoted part. Leading spaces and tabs are
+// skipped; an empty line gives no argument.
 std::vector<std::string> splitWindowsCommandLine(std::string_view line);
 
 } // namespace vex::platform

@@ -31,6 +31,9 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules)
         { "p \"\" x", { "p", "", "x" } }, // an empty argument
         { "p \"a\"\"b\"", { "p", "a\"b" } }, // a doubled quote inside quotes
         { "p \"\"\"\"", { "p", "\"" } },
+        // The doubled quote also ends the quoted part; a third one opens it again.
+        { "p \"0 1\"\" 2", { "p", "0 1\"", "2" } },
+        { "p \"0 1\"\"\" 2", { "p", "0 1\" 2" } },
         { "p \"a b\"c d", { "p", "a bc", "d" } },
         { "p \"open to the end", { "p", "open to the end" } },
         { "p ; & | > $HOME `x`", { "p", ";", "&", "|", ">", "$HOME", "`x`" } },
