@@ -1,6 +1,7 @@
 // Modal message boxes, behind a seam so that tests answer them and see every text.
 #pragma once
 
+#include "common/window_contract.h"
 #include "ui/seam.h"
 
 #include <QString>
@@ -9,22 +10,12 @@ class QWidget;
 
 namespace vex::ui {
 
-enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
-
-struct Message {
-    MessageIcon icon = MessageIcon::None;
-    QString text;
-    MessageButtons buttons = MessageButtons::Ok;
-    QString title; // empty: the application's title
-};
-
-class MessageSink {
-public:
-    virtual ~MessageSink() = default;
-    virtual MessageAnswer show(const Message& message) = 0;
-};
+// The message types live with the logic-to-window contract; the seam is the window side.
+using vex::Message;
+using vex::MessageAnswer;
+using vex::MessageButtons;
+using vex::MessageIcon;
+using vex::MessageSink;
 
 using Messages = Seam<MessageSink>;
 
