@@ -540,9 +540,14 @@ IStringList T_StringList::ModifyAll(const TModifyFunction& AFunc)
 
 IStringList T_StringList::ForEach(const TStringProc& aProcedure)
 {
-    if (aProcedure)
-        for (qsizetype I = 0; I < GetCount(); ++I)
-            aProcedure(FItems[I]);
+    if (!aProcedure)
+        return Self();
+    // The closure may change the items' texts, or the list itself.
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        const IString Item = FItems[I];
+        aProcedure(Item);
+    }
+    Reindex();
     return Self();
 }
 
@@ -716,7 +721,8 @@ IStringList T_StringList::ListDirectory(const QString& ADir, const QString& AMas
     const qsizetype Slash = ADir.lastIndexOf(u'/');
     const QString Folder = Slash >= 0 ? ADir.left(Slash + 1) : u"."_s;
     const QString Prefix = ADir.mid(Slash + 1);
-    const QString Base = ADir.endsWith(u'/') ? ADir : ADir + u'/';
+    // The folder part names the entries found: a name prefix is not a folder.
+    const QString Base = ADir.left(Slash + 1);
     const QDir Dir(Folder);
     const QStringList Names = Dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

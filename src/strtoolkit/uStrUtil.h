@@ -497,10 +497,12 @@ public:
     const QString& GetExpression() const { return FExpr; }
 
 private:
+    friend class TString;
     IString FSource;
     QString FExpr;
     qsizetype FPos;
     qsizetype FLen;
+    bool FFoundEmpty; // the match was empty when found, whatever text was written since
 };
 
 class TStringParser;

@@ -124,6 +124,9 @@ TEST(StringListIndex, StaysInStepWithTheItems)
     EXPECT_FALSE(L->Contains(u"c"_s));
     L->ModifyAll([](const QString& S, const QString&) { return S + u'!'; });
     EXPECT_TRUE(L->Contains(u"y!"_s));
+    L->ForEach([](const IString& Item) { Item->Concat(u"?"_s); });
+    EXPECT_TRUE(L->Contains(u"y!?"_s));
+    EXPECT_FALSE(L->Contains(u"y!"_s));
     L->Clear();
     EXPECT_FALSE(L->Contains(u"y!"_s));
 }
@@ -310,8 +313,12 @@ TEST(StringListFiles, ListDirectoryFiltersByExpression)
     L->ListDirectory(Folder, u"(?i)\\.txt$"_s, false);
     EXPECT_EQ(
         L->GetAsArray(), (QStringList { u".hidden.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"sub.txt"_s }));
+    // A name prefix lists the folder's matching entries under their real paths.
     L->ListDirectory(Folder + u"a"_s, u"txt"_s, true);
-    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"a/a.txt"_s });
+    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"a.txt"_s });
+    EXPECT_TRUE(QFile::exists(L->GetString(0)));
+    L->ListDirectory(Folder + u"s"_s, {}, true);
+    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"sub.txt"_s });
     L->ListDirectory(Folder + u"missing/"_s, {}, false);
     EXPECT_TRUE(L->IsEmpty());
 }
