@@ -95,6 +95,8 @@ TEST(StringListRemoval, PopRemovesThePoppedPosition)
     L->Add(Shared);
     L->Add(u"middle"_s);
     L->Add(Shared);
+    EXPECT_EQ(L->First(), Shared);
+    EXPECT_EQ(L->Last(), Shared);
     EXPECT_EQ(L->Pop(false), Shared);
     ASSERT_EQ(L->GetCount(), 2);
     EXPECT_EQ(L->GetItem(0), Shared); // the first occurrence stays
@@ -104,6 +106,8 @@ TEST(StringListRemoval, PopRemovesThePoppedPosition)
     EXPECT_FALSE(L->Contains(u"s"_s));
     L->Clear();
     EXPECT_EQ(L->Pop(), nullptr);
+    EXPECT_EQ(L->First(), nullptr);
+    EXPECT_EQ(L->Last(), nullptr);
     EXPECT_TRUE(L->IsEmpty());
 }
 
@@ -114,6 +118,12 @@ TEST(StringListIndex, StaysInStepWithTheItems)
     EXPECT_EQ(L->AddIfNotExists(u"a"_s), -1);
     EXPECT_EQ(L->AddIfNotExists(u"c"_s), 2);
     EXPECT_EQ(L->AddIfNotExists(u"C"_s, false), -1);
+    const IString Object = MakeString(u"d"_s);
+    EXPECT_EQ(L->AddIfNotExists(Object), 3);
+    EXPECT_EQ(L->GetItem(3), Object); // the object itself, not a copy
+    EXPECT_EQ(L->AddIfNotExists(MakeString(u"D"_s), false), -1);
+    EXPECT_EQ(L->AddIfNotExists(MakeString(u"D"_s), true), 4);
+    L->Delete(4);
     L->Delete(u"a"_s);
     EXPECT_FALSE(L->Contains(u"a"_s));
     L->SetString(0, u"z"_s);
@@ -156,6 +166,19 @@ TEST(StringListFormatting, CollapseAsFormatAndDictionary)
     const IStringList L = ListOf({ u"a"_s, u"b"_s, u"c"_s });
     EXPECT_EQ(L->CollapseAsFormat(u"%-%-{0}"_s)->GetVal(), u"a-b-a"_s);
     EXPECT_EQ(L->CollapseAsFormat(u"{2}%%%%"_s)->GetVal(), u"cbc%%"_s);
+    // FormatList assigns through the items' modifiers, FormatAll writes the value directly.
+    const IString Marked = MakeString(u"a"_s);
+    Marked->Modify([](const QString&, const QString& NewVal) { return NewVal + u'!'; });
+    const IStringList Formatted = MakeStringList(true);
+    Formatted->Add(Marked);
+    Formatted->Add(u"b"_s);
+    EXPECT_EQ(Formatted->FormatList(u"[%1]"_s), Formatted);
+    EXPECT_EQ(Formatted->GetAsArray(), (QStringList { u"[a!]!"_s, u"[b]"_s }));
+    EXPECT_TRUE(Formatted->Contains(u"[b]"_s));
+    EXPECT_EQ(
+        Formatted->FormatAll(u"(%1)"_s)->GetAsArray(), (QStringList { u"([a!]!)"_s, u"([b])"_s }));
+    EXPECT_TRUE(Formatted->Contains(u"([b])"_s));
+    EXPECT_EQ(Formatted->GetItem(0), Marked);
     EXPECT_EQ(ListOf({ u"a"_s })->FormatAll(u"[%1]"_s)->GetAsArray(), QStringList { u"[a]"_s });
     const IStringDictionary D = ListOf({ u"k=1"_s, u"j=2"_s, u"k=3"_s })->MakeDictionary(u"="_s);
     EXPECT_EQ(D->GetCount(), 2);
@@ -221,6 +244,18 @@ TEST(StringListLoops, RangeForAndChangesDuringTheLoop)
             L->Clear();
     }
     EXPECT_EQ(Seen, u"a"_s);
+    // ForEach hands each item in order; a closure that empties the list ends the walk.
+    const IStringList Walked = ListOf({ u"a"_s, u"b"_s, u"c"_s });
+    QStringList Order;
+    EXPECT_EQ(Walked->ForEach([&](const IString& Item) {
+        Order.append(Item->GetVal());
+        if (Item->GetVal() == u"b"_s)
+            Walked->Clear();
+        EXPECT_FALSE(Item->GetVal().isEmpty()); // the handle outlives its removal
+    }),
+        Walked);
+    EXPECT_EQ(Order, (QStringList { u"a"_s, u"b"_s }));
+    Walked->ForEach(TStringProc()); // nil closure: nothing happens
     const IStringList Same = ListOf({ u"x"_s });
     Same->Assign(Same);
     EXPECT_EQ(Same->GetAsArray(), QStringList { u"x"_s });
