@@ -124,6 +124,11 @@ const TRegExpr& FreshEngine(const QString& AnExpr)
     return *Last;
 }
 
+bool MatchesExpr(QStringView AText, const QString& AnExpr)
+{
+    return AnExpr.isEmpty() || TMatcher(FreshEngine(AnExpr), AText).Next();
+}
+
 bool IsLiteral(const QString& AnExpr)
 {
     static const QString Special = u"\\^$.|?*+()[]{}"_s;

@@ -15,6 +15,9 @@ namespace strtoolkit::detail {
 // which gives the same matches without recompiling in loops over list items.
 const TRegExpr& FreshEngine(const QString& AnExpr);
 
+// True when AnExpr is empty or matches somewhere in AText, on a fresh engine.
+bool MatchesExpr(QStringView AText, const QString& AnExpr);
+
 // True when AnExpr has no character that the engine treats specially: its matches are then the
 // plain occurrences of the text, left to right, without overlap.
 bool IsLiteral(const QString& AnExpr);

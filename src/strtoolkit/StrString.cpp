@@ -209,7 +209,7 @@ IString TString::ImplodeFrom(const QStringList& ATexts, const QString& ASeparato
 
 IString TString::ImplodeFrom(const IStringList& AList, const QString& ASeparator)
 {
-    FVal = AList ? AList->GetAsArray().join(ASeparator) : QString();
+    FVal = AList ? AList->Joined(ASeparator) : QString();
     return Self();
 }
 
@@ -418,7 +418,7 @@ qsizetype TString::CountSubString(const QString& ASubString) const
 
 bool TString::MatchesExpr(const QString& AnExpr) const
 {
-    return AnExpr.isEmpty() || detail::TMatcher(detail::FreshEngine(AnExpr), FVal).Next();
+    return detail::MatchesExpr(FVal, AnExpr);
 }
 
 bool TString::Like(const IString& APattern) const
@@ -472,30 +472,29 @@ QString TString::SecondMatch(const QString& AnExpr)
 
 IStringList TString::ListMatch(const QString& AnExpr)
 {
-    IStringList Result = MakeStringList();
-    std::vector<IString>& Items = Result->FItems;
-    const QStringView Text(FVal);
-    detail::ForEachSpan(Engine(AnExpr), Text, [&](qsizetype AStart, qsizetype ALength) {
-        Items.push_back(Piece(Text.sliced(AStart, ALength)));
+    const TRegExpr& Re = Engine(AnExpr);
+    const QChar* Data = FVal.constData();
+    std::vector<T_StringList::TSpan>& Spans = T_StringList::Scratch();
+    detail::ForEachSpan(Re, FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Spans.push_back({ Data + AStart, ALength });
         return true;
     });
-    return Result;
+    return T_StringList::FromSpans(FVal, Spans);
 }
 
 IStringList TString::Split(const QString& AnExpr)
 {
-    IStringList Result = MakeStringList();
-    std::vector<IString>& Items = Result->FItems;
-    const QStringView Text(FVal);
     const TRegExpr& Re = Engine(AnExpr);
+    const QChar* Data = FVal.constData();
+    std::vector<T_StringList::TSpan>& Spans = T_StringList::Scratch();
     qsizetype PieceStart = 0;
-    detail::ForEachSpan(Re, Text, [&](qsizetype AStart, qsizetype ALength) {
-        Items.push_back(Piece(Text.sliced(PieceStart, AStart - PieceStart)));
+    detail::ForEachSpan(Re, FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Spans.push_back({ Data + PieceStart, AStart - PieceStart });
         PieceStart = AStart + ALength;
         return true;
     });
-    Items.push_back(Piece(Text.sliced(PieceStart)));
-    return Result;
+    Spans.push_back({ Data + PieceStart, FVal.size() - PieceStart });
+    return T_StringList::FromSpans(FVal, Spans);
 }
 
 qsizetype TString::Find(const QString& AnExpr, QString& Matched, qsizetype FromPos, int MatchIndex)
@@ -764,6 +763,11 @@ QByteArray TString::ANSI_Encoded() const
 }
 
 // --- Modifiers and compiled expressions
+
+bool TString::HasModifiers() const
+{
+    return FExtras && !FExtras->Mods.empty();
+}
 
 std::vector<IStrModifier>& TString::GetModifiers()
 {

@@ -264,6 +264,59 @@ TEST(StringListLoops, RangeForAndChangesDuringTheLoop)
     EXPECT_EQ(Same->GetItem(0), Same->GetItem(1));
 }
 
+TEST(StringListStorage, TextsOutliveTheirSourceAndObjectsStayThemselves)
+{
+    // Pieces keep their texts whatever becomes of the string they were cut from.
+    IString Source = MakeString(u"a;bb;;ccc"_s);
+    const IStringList Pieces = Source->Split(u";"_s);
+    const IStringList Matches = Source->ListMatch(u"c+|b+"_s);
+    Source->Concat(u";d"_s)->ToUpperFirstLetter();
+    Source->ReplaceAll(u"b"_s, u"X"_s);
+    Source.reset();
+    EXPECT_EQ(Pieces->GetAsArray(), (QStringList { u"a"_s, u"bb"_s, u""_s, u"ccc"_s }));
+    EXPECT_EQ(Matches->GetAsArray(), (QStringList { u"bb"_s, u"ccc"_s }));
+
+    // An item's object is made once; changing it changes the item, wherever the item moves.
+    const IString B = Pieces->GetItem(1);
+    EXPECT_EQ(Pieces->GetItem(1), B);
+    B->Concat(u"!"_s);
+    EXPECT_EQ(Pieces->GetString(1), u"bb!"_s);
+    EXPECT_EQ(Pieces->Implode(u","_s)->GetVal(), u"a,bb!,,ccc"_s);
+    Pieces->Delete(0);
+    Pieces->Sort(1);
+    EXPECT_EQ(Pieces->GetAsArray(), (QStringList { u"ccc"_s, u"bb!"_s, u""_s }));
+    EXPECT_EQ(Pieces->GetItem(1), B);
+    EXPECT_TRUE(Pieces->Contains(B));
+    const IStringList Copied = Pieces->Copy();
+    EXPECT_FALSE(Copied->Contains(B)); // a copy holds new objects
+    B->Clear();
+    EXPECT_EQ(Copied->GetString(1), u"bb!"_s);
+
+    // Many pieces of a long text, most of them removed: the rest keep their texts and objects.
+    QStringList Numbers;
+    for (int I = 0; I < 20000; ++I)
+        Numbers.append(QString::number(I));
+    const IStringList Long = MakeString(Numbers.join(u';'))->Split(u";"_s);
+    const IString Kept = Long->GetItem(14321);
+    Long->DeleteAll(u"[1-9]"_s)->Add(u"end"_s);
+    EXPECT_EQ(Long->GetAsArray(), (QStringList { u"0"_s, u"end"_s }));
+    EXPECT_EQ(Kept->GetVal(), u"14321"_s);
+
+    // A list used as a queue for long keeps its texts in order.
+    const IStringList Queue = MakeStringList(true);
+    QStringList Popped;
+    for (int I = 0; I < 3000; ++I) {
+        Queue->Add(QString::number(I).repeated(40));
+        if (I % 3 != 0)
+            Popped.append(Queue->Pop()->GetVal().left(1));
+    }
+    EXPECT_EQ(Queue->GetCount(), 1000);
+    EXPECT_EQ(Queue->GetString(999), u"2999"_s.repeated(40));
+    EXPECT_TRUE(Queue->Contains(u"2999"_s.repeated(40)));
+    EXPECT_FALSE(Queue->Contains(u"0"_s.repeated(40)));
+    EXPECT_EQ(Popped.front(), u"0"_s);
+}
+
 struct EolCase {
     const char* Name;
     QByteArray Bytes;
