@@ -119,8 +119,11 @@ bool PackageFile::begin(bool resume, const PartialDescription& description)
     if (shared_) {
         file_ = std::make_unique<QFile>(partialPath_);
         const bool continuing = resume && present_ > 0;
-        const QIODevice::OpenMode mode = continuing ? QIODevice::WriteOnly | QIODevice::Append
-                                                    : QIODevice::WriteOnly | QIODevice::Truncate;
+        // Unbuffered: each block the network hands over goes straight to the disk, so what
+        // lies in the file is what a later attempt may continue.
+        const QIODevice::OpenMode mode = QIODevice::Unbuffered
+            | (continuing ? QIODevice::WriteOnly | QIODevice::Append
+                          : QIODevice::WriteOnly | QIODevice::Truncate);
         if (!continuing)
             present_ = 0;
         if (!file_->open(mode)) {
