@@ -175,6 +175,18 @@ TEST_F(HttpDownload, NotFoundTellsTheStatus)
     EXPECT_TRUE(http.FError.endsWith(u" | Not Found"_s)) << http.FError.toStdString();
 }
 
+TEST_F(HttpDownload, ErrorPageDoesNotMoveTheBar)
+{
+    vendorServer().publishOfSize(package, 100'000);
+    vendorServer().setHttpFault("503", "/sv/" + package);
+    std::vector<int> positions;
+    TTelechargementHttp http(
+        serverSettings(), {}, [&](int position) { positions.push_back(position); });
+    EXPECT_FALSE(download(http));
+    EXPECT_TRUE(positions.empty());
+    EXPECT_TRUE(http.FError.contains(u"\nErreur HTTP 503 : "_s));
+}
+
 TEST_F(HttpDownload, UnwritableFileIsAFailureWithStatus200)
 {
     vendorServer().publishOfSize(package, 100'000);
