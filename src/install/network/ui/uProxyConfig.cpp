@@ -178,7 +178,7 @@ void TfrmProxyConfig::SetCustomMode()
 void TfrmProxyConfig::LoadSystemSettings()
 {
     TProxyData systeme;
-    GetSystemProxyInfo(QString(), systeme, platform_);
+    GetSystemProxyInfo(QString(), systeme, proxySettingsPlace(platform_));
     edProxyServeur->setText(systeme.Host);
     seProxyPort->setValue(systeme.Port);
     edProxyUserName->setText(systeme.UserName);
@@ -230,7 +230,7 @@ void OuvrirConfigurationProxy(QWidget* parent, platform::Platform& platform)
     TfrmProxyConfig dialogue(parent, platform);
     try {
         TProxyData enVigueur;
-        GetProxyConfiguration(enVigueur, platform);
+        GetProxyConfiguration(enVigueur, proxySettingsPlace(platform));
         dialogue.LoadConfig(enVigueur);
     } catch (const std::exception& erreur) {
         fenetre.error(MessageErreur(erreur));
@@ -239,7 +239,7 @@ void OuvrirConfigurationProxy(QWidget* parent, platform::Platform& platform)
     if (dialogue.exec() != QDialog::Accepted)
         return;
     try {
-        SaveProxyConfiguration(dialogue.GetConfigProxyFromForm());
+        SaveProxyConfiguration(dialogue.GetConfigProxyFromForm(), proxySettingsPlace(platform));
     } catch (const std::exception& erreur) {
         fenetre.error(
             u"Les paramètres du proxy n'ont pas pu être enregistrés : "_s + MessageErreur(erreur));

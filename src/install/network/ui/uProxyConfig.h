@@ -2,7 +2,7 @@
 // shows and returns a TProxyData; its opener reads and stores the settings.
 #pragma once
 
-#include "install/network/ProxySettings.h"
+#include "install/network/proxy_settings_place.h"
 #include "platform/platform.h"
 #include "ui/window_bridge.h"
 
@@ -18,6 +18,8 @@ class QRadioButton;
 class QSpinBox;
 
 namespace vex::install {
+
+using common::TProxyData;
 
 class TfrmProxyConfig : public QDialog {
     Q_OBJECT

@@ -1,5 +1,5 @@
 #include "install/fenetres_support.h"
-#include "install/network/ProxySettings.h"
+#include "install/network/proxy_settings_place.h"
 #include "install/network/ui/uProxyConfig.h"
 
 #include <QApplication>
@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 namespace vex::test {
 namespace {
 
+using common::TProxyData;
 using install::TfrmProxyConfig;
-using install::TProxyData;
 
 class ProxyDialogTest : public FenetresTest {
 protected:
@@ -23,13 +23,14 @@ protected:
     static void personnaliser(const QString& hote, int port, const QString& utilisateur,
         const QString& motDePasse, bool actif)
     {
-        install::SaveProxyConfiguration({ hote, utilisateur, port, motDePasse, actif, true });
+        common::SaveProxyConfiguration(
+            { hote, utilisateur, port, motDePasse, actif, true }, install::proxySettingsPlace());
     }
 
     static TProxyData enVigueur()
     {
         TProxyData data;
-        install::GetProxyConfiguration(data);
+        common::GetProxyConfiguration(data, install::proxySettingsPlace());
         return data;
     }
 
