@@ -31,11 +31,6 @@ QString fichierNonCopie(const fs::path& destination, const std::error_code& erro
     return u"fichier non copié : "_s + fromPath(destination) + u" ("_s + raison(error) + u')';
 }
 
-QString fichierNonModifiable(const fs::path& destination)
-{
-    return u"attributs non modifiables : "_s + fromPath(destination);
-}
-
 QString dossierNonCree(const fs::path& dossier)
 {
     return u"dossier non créé : "_s + fromPath(dossier);
@@ -178,18 +173,14 @@ BilanCopie TDeploiement::CopierDossier(
             fs::remove(*fichier.existing, ignore);
         }
         avancer();
-        // Every file moves the marker alike, whether it was left out, copied or refused.
-        bool copie = false;
+        // Every file moves the marker alike, whether it was left out, copied or refused. A copy
+        // is archive-only as it comes.
         if (!(excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))) {
             if (std::error_code erreur
                 = platform_.copyFile(fichier.source, fichier.destination, [this] { avancer(); }))
                 bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
-            else
-                copie = true;
         }
         avancer();
-        if (copie && !platform_.setArchiveOnly(fichier.destination))
-            bilan.Echecs << fichierNonModifiable(fichier.destination);
         avancer();
     };
     options.fileError = [&](const QString& texte) {
@@ -302,12 +293,8 @@ bool TDeploiement::plan(TConfig* config)
             supprimerSansCasse(platform_, destination);
             const fs::path depuis = platform_.resolveNoCase(source).value_or(source);
             if (std::error_code erreur
-                = platform_.copyFile(depuis, destination, [this] { avancer(); })) {
+                = platform_.copyFile(depuis, destination, [this] { avancer(); }))
                 echecs << fichierNonCopie(destination, erreur);
-                return;
-            }
-            if (!platform_.setArchiveOnly(destination))
-                echecs << fichierNonModifiable(destination);
         };
         const fs::path dossier = toPath(D);
         supprimerSansCasse(platform_, dossier / "vexinstall.exe");
