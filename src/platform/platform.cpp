@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 
+#ifdef _WIN32
+#include "platform/win32/win32_platform.h"
+#else
 #include "platform/linux_platform.h"
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -17,7 +21,11 @@ Platform& current()
 {
     if (Platform* installed = g_installed.load())
         return *installed;
+#ifdef _WIN32
+    static Win32Platform builtIn;
+#else
     static LinuxPlatform builtIn;
+#endif
     return builtIn;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/file_copy.h"
 #include "platform_contract.h"
-#include "test_environment.h"
+#include "test_root.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -20,18 +20,19 @@ TYPED_TEST(FilesContract, NamesResolveWithoutRegardToCase)
     fs::create_directories(media / "commun" / "dx");
     fs::create_directories(media / "Exact");
     fs::create_directories(media / "exact");
-    fs::create_directories(media / "Données élèves");
+    fs::create_directories(media / utf8Path("Données élèves"));
     std::ofstream(media / "commun" / "dx" / "Setup.EXE") << "x";
 
     const struct {
         const char* asked;
         const char* found; // nullptr: nothing
+        bool needsCaseSensitiveNames = false;
     } cases[] = {
         { "Commun/DX", "commun/dx" },
         { "COMMUN/dx/setup.exe", "commun/dx/Setup.EXE" },
         { "commun/dx/", "commun/dx/" },
         { "Exact", "Exact" },
-        { "exact", "exact" },
+        { "exact", "exact", true }, // "Exact" and "exact" side by side
         { "EXACT", "Exact" },
         { "DONNÉES ÉLÈVES", "Données élèves" },
         { "commun/../Commun/Dx", "commun/../commun/dx" },
@@ -41,11 +42,13 @@ TYPED_TEST(FilesContract, NamesResolveWithoutRegardToCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        const auto resolved = this->platform().resolveNoCase(media / c.asked);
+        if (c.needsCaseSensitiveNames && TypeParam::fileNamesIgnoreCase)
+            continue; // one folder cannot hold both names
+        const auto resolved = this->platform().resolveNoCase(media / utf8Path(c.asked));
         if (c.found == nullptr)
             EXPECT_EQ(resolved, std::nullopt);
         else
-            EXPECT_EQ(resolved, media / c.found);
+            EXPECT_EQ(resolved, media / utf8Path(c.found));
     }
 }
 
@@ -69,6 +72,8 @@ TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
 
     for (const fs::path& path : { file, folder }) {
         SCOPED_TRACE(path);
+        if (path == folder && runsUnderWine())
+            continue; // Wine keeps no read-only attribute on a folder
         fs::permissions(path,
             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
             fs::perm_options::remove);
@@ -114,6 +119,7 @@ TEST(FileCopy, CopiesWholeAndKeepsTheSourceSafe)
     EXPECT_FALSE(fs::exists(folder / "y.exe"));
 }
 
+#ifndef _WIN32
 TEST(LinuxPlatformLocations, EverythingLiesUnderTheRelocationRoot)
 {
     platform::LinuxPlatform linux;
@@ -183,6 +189,8 @@ TEST(LinuxPlatformCurrent, ATestCanInstallAnotherPlatform)
     platform::setCurrent(nullptr);
     EXPECT_EQ(platform::current().windowsVersion(), 4);
 }
+
+#endif
 
 } // namespace
 } // namespace vex::test
