@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <map>
 #include <sstream>
 #include <thread>
-#include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>

@@ -40,13 +40,15 @@ fs::path recorder()
         "mv \"$out.tmp\" \"$out\"\n");
 }
 
-// The text a detached program leaves behind, once it has done so.
+// The text a detached program leaves behind, once it has done so. Under Wine the file just
+// renamed into place may still be held by the renaming process for a moment.
 std::string waitForFile(const fs::path& file)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+    std::string text;
+    while ((text = readFile(file)).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return readFile(file.string());
+    return text;
 }
 
 template <typename Factory> class ProcessContract : public PlatformContract<Factory> { };

@@ -1,9 +1,9 @@
 // The file copy with progress, in chunks through ReadFile and WriteFile so that `between` runs
 // after each chunk (see platform/file_copy.h).
 #include "platform/file_copy.h"
+#include "platform/win32/windows_api.h"
 
 #include <vector>
-#include <windows.h>
 
 namespace vex::platform {
 

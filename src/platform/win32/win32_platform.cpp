@@ -1,12 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/win32/wide_text.h"
-
-#include <knownfolders.h>
-#include <objbase.h>
-#include <shellapi.h>
-#include <shlobj.h>
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace vex::platform {
 

@@ -3,9 +3,7 @@
 // back to the manual setting as the system's browser does.
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
-
-#include <windows.h>
-#include <winhttp.h>
+#include "platform/win32/windows_api.h"
 
 namespace vex::platform {
 

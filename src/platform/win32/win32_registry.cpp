@@ -3,9 +3,9 @@
 #include "platform/reg_document.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
-#include <windows.h>
 
 namespace vex::platform {
 

@@ -1,11 +1,7 @@
 // Shortcuts written by the system's own shell link object.
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
-
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace vex::platform {
 

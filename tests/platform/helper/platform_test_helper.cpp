@@ -19,10 +19,10 @@
 #include <string_view>
 
 #ifdef _WIN32
+#include "platform/win32/windows_api.h"
+
 #include <filesystem>
 #include <fstream>
-#include <shellapi.h>
-#include <windows.h>
 #endif
 
 namespace {

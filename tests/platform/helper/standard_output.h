@@ -5,7 +5,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 #else
 #include <filesystem>
 #endif
