@@ -1,6 +1,5 @@
 // The version service query against the local vendor test server.
-#include "install/core/UConfig.h"
-#include "install/network/ProxySettings.h"
+#include "common/ProxySettings.h"
 #include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall_fixture.h"
@@ -243,13 +242,12 @@ TEST_F(VersionQuery, GoesThroughTheProxyOfTheSettingsFile)
     DownloadCentre direct = centreFor("1;8;14.0;CHR;Chronalis;", settings);
     EXPECT_EQ(direct.LireInfosVersion(u"0108"_s, u"14.0"_s), 3);
 
-    vex::install::TConfig::Get().SetRepertoireProgramme(direct.programFolder());
-    vex::install::TProxyData proxy;
+    vex::common::TProxyData proxy;
     proxy.Host = u"127.0.0.1"_s;
     proxy.Port = vendorServer().httpPort();
     proxy.Activated = true;
     proxy.Custom = true;
-    vex::install::SaveProxyConfiguration(proxy);
+    vex::common::SaveProxyConfiguration(proxy, { direct.programFolder(), direct.platform(), {} });
     DownloadCentre proxied = centreFor("1;8;14.0;CHR;Chronalis;", settings);
     EXPECT_EQ(proxied.LireInfosVersion(u"0108"_s, u"14.0"_s), 1);
     EXPECT_EQ(proxied.strVersionLogiciel, u"via proxy"_s);

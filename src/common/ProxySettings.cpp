@@ -1,9 +1,7 @@
-#include "install/network/ProxySettings.h"
+#include "common/ProxySettings.h"
 
+#include "common/SimpleCrypt.h"
 #include "common/ansi_text.h"
-#include "install/core/UConfig.h"
-#include "install/core/ULogger.h"
-#include "install/network/SimpleCrypt.h"
 #include "strtoolkit/uStrUtil.h"
 
 #include <QDir>
@@ -17,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace vex::install {
+namespace vex::common {
 
 namespace {
 
@@ -176,53 +174,60 @@ bool commenceParSchema(const QString& liste)
     return true;
 }
 
-} // namespace
-
-QString FichierConfigProxy()
+void journaliser(const ProxySettingsPlace& place, const QString& contexte, const QString& texte)
 {
-    return TConfig::Get().GetRepertoireProgramme() + QString::fromUtf16(kFichierConfigProxy);
+    if (place.log)
+        place.log(contexte, texte);
 }
 
-bool HasCustomProxyConfig()
+} // namespace
+
+QString FichierConfigProxy(const ProxySettingsPlace& place)
+{
+    return QDir(place.folder).filePath(QString::fromUtf16(kFichierConfigProxy));
+}
+
+bool HasCustomProxyConfig(const ProxySettingsPlace& place)
 {
     try {
         CSimpleIniA ini;
-        if (!charger(FichierConfigProxy(), ini))
+        if (!charger(FichierConfigProxy(place), ini))
             return false;
         return valeur(ini, QString::fromUtf16(kCleProxyServeur), "NONE") != u"NONE"_s;
     } catch (const std::exception&) {
-        Journaliser(u"HasCustomProxyConfig"_s,
+        journaliser(place, u"HasCustomProxyConfig"_s,
             u"Impossible de lire la config proxy dans le fichier INI !"_s);
         return false;
     }
 }
 
-QString ReadDataFromConfig(const QString& key)
+QString ReadDataFromConfig(const QString& key, const ProxySettingsPlace& place)
 {
-    const QString chemin = FichierConfigProxy();
+    const QString chemin = FichierConfigProxy(place);
     CSimpleIniA ini;
     if (!charger(chemin, ini)) {
-        Journaliser(
-            u"ReadDataFromConfig"_s, u"Fichier "_s + cheminAffiche(chemin) + u" inexistant."_s);
+        journaliser(place, u"ReadDataFromConfig"_s,
+            u"Fichier "_s + cheminAffiche(chemin) + u" inexistant."_s);
         return {};
     }
     return valeur(ini, key, "");
 }
 
-QString ReadCryptedDataFromConfig(const QString& key)
+QString ReadCryptedDataFromConfig(const QString& key, const ProxySettingsPlace& place)
 {
     TSimpleCrypt chiffre;
     TabByte octets;
-    TSimpleCrypt::HexToTab(ReadDataFromConfig(key), octets);
+    TSimpleCrypt::HexToTab(ReadDataFromConfig(key, place), octets);
     chiffre.Decrypter(octets);
     return chiffre.ResultAsString();
 }
 
-void WriteCryptedDataToConfig(const QString& key, const QString& value)
+void WriteCryptedDataToConfig(
+    const QString& key, const QString& value, const ProxySettingsPlace& place)
 {
     TSimpleCrypt chiffre;
     chiffre.Crypter(value);
-    const QString chemin = FichierConfigProxy();
+    const QString chemin = FichierConfigProxy(place);
     CSimpleIniA ini;
     Commentaires commentaires;
     charger(chemin, ini, &commentaires);
@@ -231,9 +236,9 @@ void WriteCryptedDataToConfig(const QString& key, const QString& value)
     enregistrer(chemin, ini, commentaires);
 }
 
-void DeleteDataFromConfig(const QString& key)
+void DeleteDataFromConfig(const QString& key, const ProxySettingsPlace& place)
 {
-    const QString chemin = FichierConfigProxy();
+    const QString chemin = FichierConfigProxy(place);
     CSimpleIniA ini;
     Commentaires commentaires;
     if (!charger(chemin, ini, &commentaires))
@@ -243,49 +248,50 @@ void DeleteDataFromConfig(const QString& key)
         enregistrer(chemin, ini, commentaires);
 }
 
-void SaveProxyConfiguration(const TProxyData& data)
+void SaveProxyConfiguration(const TProxyData& data, const ProxySettingsPlace& place)
 {
     const QString cles[] = { QString::fromUtf16(kCleProxyServeur),
         QString::fromUtf16(kCleProxyPort), QString::fromUtf16(kCleProxyUserName),
         QString::fromUtf16(kCleProxyPassword), QString::fromUtf16(kCleProxyActive) };
     if (!data.Custom) {
         for (const QString& cle : cles)
-            DeleteDataFromConfig(cle);
+            DeleteDataFromConfig(cle, place);
         return;
     }
     const QString valeurs[] = { data.Host, QString::number(data.Port), data.UserName, data.Password,
         data.Activated ? u"TRUE"_s : u"FALSE"_s };
     for (int i = 0; i < 5; ++i)
-        WriteCryptedDataToConfig(cles[i], valeurs[i]);
+        WriteCryptedDataToConfig(cles[i], valeurs[i], place);
 }
 
-void GetProxyConfiguration(TProxyData& data, platform::Platform& platform)
+void GetProxyConfiguration(TProxyData& data, const ProxySettingsPlace& place)
 {
     data.UserName.clear();
     data.Password.clear();
     data.Host.clear();
-    data.Custom = HasCustomProxyConfig();
+    data.Custom = HasCustomProxyConfig(place);
     if (data.Custom) {
-        Journaliser(kContexteConfiguration,
+        journaliser(place, kContexteConfiguration,
             u"Des informations de proxy personnalisées ont été trouvées dans le fichier de "
             u"configuration…"_s);
-        data.Host = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyServeur));
-        data.Port = portOuDefaut(ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyPort)));
-        data.UserName = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyUserName));
-        data.Password = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyPassword));
+        data.Host = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyServeur), place);
+        data.Port
+            = portOuDefaut(ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyPort), place));
+        data.UserName = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyUserName), place);
+        data.Password = ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyPassword), place);
         data.Activated
-            = minusculesAscii(ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyActive)))
+            = minusculesAscii(ReadCryptedDataFromConfig(QString::fromUtf16(kCleProxyActive), place))
             == u"true"_s;
         return;
     }
-    Journaliser(kContexteConfiguration,
+    journaliser(place, kContexteConfiguration,
         u"Pas d'infos de proxy trouvées dans le fichier de config : lecture des paramètres "
         u"système…"_s);
     TProxyData systeme;
     try {
-        GetSystemProxyInfo(QString(), systeme, platform);
+        GetSystemProxyInfo(QString(), systeme, place);
     } catch (const std::exception& e) {
-        Journaliser(kContexteConfiguration,
+        journaliser(place, kContexteConfiguration,
             kErreurProxySysteme + NomClasseErreur(e) + u' ' + MessageErreur(e));
         throw Exception(kErreurProxySysteme + MessageErreur(e));
     }
@@ -296,12 +302,12 @@ void GetProxyConfiguration(TProxyData& data, platform::Platform& platform)
     data.Port = systeme.Port;
 }
 
-void GetSystemProxyInfo(const QString& url, TProxyData& data, platform::Platform& platform)
+void GetSystemProxyInfo(const QString& url, TProxyData& data, const ProxySettingsPlace& place)
 {
     viderSansProxy(data);
     try {
         TProxyInfo info;
-        if (GetProxyInfoForUrl(url, info, platform) != 0)
+        if (GetProxyInfoForUrl(url, info, place.platform) != 0)
             return;
         if (info.ProxyURL.isEmpty()) {
             data.Activated = false;
@@ -328,7 +334,7 @@ void GetSystemProxyInfo(const QString& url, TProxyData& data, platform::Platform
             data.Port = portOuDefaut(adresse->GetString(1));
     } catch (const std::exception& e) {
         viderSansProxy(data);
-        Journaliser(u"GetSystemProxyInfo"_s,
+        journaliser(place, u"GetSystemProxyInfo"_s,
             u"Erreur lors de la lecture des infos de proxy : "_s + NomClasseErreur(e) + u' '
                 + MessageErreur(e));
     }
@@ -359,4 +365,4 @@ quint32 GetProxyInfoForUrl(const QString& url, TProxyInfo& info, platform::Platf
     return 0;
 }
 
-} // namespace vex::install
+} // namespace vex::common

@@ -1,8 +1,8 @@
-#include "install/network/SimpleCrypt.h"
+#include "common/SimpleCrypt.h"
 
 using namespace Qt::StringLiterals;
 
-namespace vex::install {
+namespace vex::common {
 
 namespace {
 
@@ -105,4 +105,4 @@ QString TSimpleCrypt::ResultAsString() const
     return texte;
 }
 
-} // namespace vex::install
+} // namespace vex::common

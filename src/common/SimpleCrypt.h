@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-namespace vex::install {
+namespace vex::common {
 
 using TabByte = QByteArray;
 
@@ -47,4 +47,4 @@ private:
     qint32 FInitial;
 };
 
-} // namespace vex::install
+} // namespace vex::common

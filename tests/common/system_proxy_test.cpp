@@ -1,6 +1,6 @@
 // The system proxy of Linux: the environment rendered into the list form Windows gives, and
 // read back through the proxy look-up.
-#include "install/network/ProxySettings.h"
+#include "common/ProxySettings.h"
 #include "platform/linux_platform.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
-using namespace vex::install;
+using namespace vex::common;
 namespace platform = vex::platform;
 
 namespace {
@@ -114,7 +114,7 @@ TEST(SystemProxyLinux, TheInstallerReadsTheEnvironment)
     for (const auto& c : cases) {
         EnvironnementProxy scope(c.environment);
         TProxyData data;
-        GetSystemProxyInfo(QString(), data, systeme);
+        GetSystemProxyInfo(QString(), data, { {}, systeme, {} });
         EXPECT_EQ(data.Host, c.host) << c.host.toStdString();
         EXPECT_EQ(data.Port, c.port) << c.host.toStdString();
         EXPECT_EQ(data.UserName, c.user) << c.host.toStdString();

@@ -1,10 +1,8 @@
 // The proxy settings file "wssntconfig.ini" and the system proxy, on real files; the system's
 // proxy list as Windows gives it comes from a platform that reports a chosen one.
 #include "as_nobody.h"
-#include "install/core/UConfig.h"
-#include "install/core/ULogger.h"
-#include "install/network/ProxySettings.h"
-#include "install/network/SimpleCrypt.h"
+#include "common/ProxySettings.h"
+#include "common/SimpleCrypt.h"
 #include "platform/linux_platform.h"
 #include "test_environment.h"
 
@@ -18,7 +16,7 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using namespace vex::install;
+using namespace vex::common;
 namespace platform = vex::platform;
 namespace fs = std::filesystem;
 
@@ -68,24 +66,21 @@ platform::SystemProxyConfig manuel(const QString& proxy)
     return config;
 }
 
-// The program folder "media" with its log, for one test.
+// The program folder "media" and the log entries, one "[context] text" line each, for one test.
 class ProxySettings : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { dossier_ = vex::test::makeFolder("media"); }
+    ProxySettingsPlace place(platform::Platform& plateforme = platform::current())
     {
-        dossier_ = vex::test::makeFolder("media");
-        TConfig::Get().SetRepertoireProgramme(qs(dossier_));
-        SetLogger(std::make_unique<TLogger>(qs(dossier_ / "log.conf")));
-    }
-    void TearDown() override
-    {
-        SetLogger(nullptr);
-        TConfig::Get().SetRepertoireProgramme({});
+        return { qs(dossier_), plateforme, [this](const QString& contexte, const QString& texte) {
+                    log_ += (u'[' + contexte + u"] "_s + texte + u"\r\n"_s).toStdString();
+                } };
     }
     fs::path ini() const { return dossier_ / "wssntconfig.ini"; }
-    std::string log() const { return lire(dossier_ / "log.conf"); }
+    const std::string& log() const { return log_; }
 
     fs::path dossier_;
+    std::string log_;
 };
 
 TProxyData personnalise()
@@ -104,19 +99,19 @@ TProxyData personnalise()
 
 TEST_F(ProxySettings, CustomSettingsGoBackAndForthEnciphered)
 {
-    SaveProxyConfiguration(personnalise());
+    SaveProxyConfiguration(personnalise(), place());
     const std::string text = lire(ini());
     EXPECT_EQ(text.find(kMotDePasse), std::string::npos);
     EXPECT_NE(text.find("proxy_password=" + chiffre(QString::fromLatin1(kMotDePasse)).toStdString()
                   + "\r\n"),
         std::string::npos)
         << text;
-    EXPECT_EQ(ReadDataFromConfig(u"proxy_active"_s), chiffre(u"TRUE"_s));
-    EXPECT_TRUE(HasCustomProxyConfig());
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_active"_s, place()), chiffre(u"TRUE"_s));
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
 
     TProxyData lu;
     lu.Port = 1;
-    GetProxyConfiguration(lu);
+    GetProxyConfiguration(lu, place());
     EXPECT_TRUE(lu.Custom);
     EXPECT_TRUE(lu.Activated);
     EXPECT_EQ(lu.Host, u"proxy.académie.fr"_s);
@@ -147,9 +142,9 @@ TEST_F(ProxySettings, StoredValuesAsTheyAreRead)
     for (const auto& c : cases) {
         fs::remove(ini());
         for (const auto& [key, value] : c.plain)
-            WriteCryptedDataToConfig(key, value);
+            WriteCryptedDataToConfig(key, value, place());
         TProxyData lu;
-        GetProxyConfiguration(lu);
+        GetProxyConfiguration(lu, place());
         EXPECT_TRUE(lu.Custom);
         EXPECT_EQ(lu.Port, c.port);
         EXPECT_EQ(lu.Activated, c.activated);
@@ -168,22 +163,22 @@ TEST_F(ProxySettings, NoCustomSettings)
         fs::remove(ini());
         if (!file.empty())
             ecrire(ini(), file);
-        EXPECT_FALSE(HasCustomProxyConfig()) << file;
+        EXPECT_FALSE(HasCustomProxyConfig(place())) << file;
     }
     ecrire(ini(), "[configproxy]\r\nPROXY_SERVEUR=41\r\n"); // names ignore case
-    EXPECT_TRUE(HasCustomProxyConfig());
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
 }
 
 TEST_F(ProxySettings, MissingOrUnreadableFileIsLogged)
 {
-    EXPECT_EQ(ReadDataFromConfig(u"proxy_port"_s), QString());
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_port"_s, place()), QString());
     EXPECT_NE(log().find("[ReadDataFromConfig] Fichier " + (dossier_ / "wssntconfig.ini").string()
                   + " inexistant.\r\n"),
         std::string::npos)
         << log();
 
     fs::create_directory(ini()); // there, but not a file that can be read
-    EXPECT_FALSE(HasCustomProxyConfig());
+    EXPECT_FALSE(HasCustomProxyConfig(place()));
     EXPECT_NE(
         log().find(
             "[HasCustomProxyConfig] Impossible de lire la config proxy dans le fichier INI !"),
@@ -197,7 +192,7 @@ TEST_F(ProxySettings, GarbledValuesReadWithoutFailing)
         "[CONFIGPROXY]\r\nproxy_serveur=ZZ!?1\r\nproxy_port=ABC\r\nproxy_active=0\r\n"
         "proxy_username=\r\n");
     TProxyData lu;
-    ASSERT_NO_THROW(GetProxyConfiguration(lu));
+    ASSERT_NO_THROW(GetProxyConfiguration(lu, place()));
     EXPECT_TRUE(lu.Custom);
     EXPECT_EQ(lu.Host.size(), 2);
     EXPECT_EQ(lu.Port, 80);
@@ -217,8 +212,8 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
                                "\r\n"
                                "; fin du fichier\r\n";
     ecrire(ini(), before);
-    SaveProxyConfiguration(personnalise());
-    SaveProxyConfiguration(personnalise()); // twice: nothing piles up
+    SaveProxyConfiguration(personnalise(), place());
+    SaveProxyConfiguration(personnalise(), place()); // twice: nothing piles up
     const std::string custom = lire(ini());
     EXPECT_TRUE(custom.ends_with("\r\n\r\n; fin du fichier\r\n")) << custom;
     EXPECT_EQ(custom.find("; fin"), custom.rfind("; fin")) << custom;
@@ -229,37 +224,37 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
 
     TProxyData automatique = personnalise();
     automatique.Custom = false;
-    SaveProxyConfiguration(automatique);
+    SaveProxyConfiguration(automatique, place());
     const std::string after = lire(ini());
     EXPECT_TRUE(after.ends_with("autre=1\r\n\r\n; fin du fichier\r\n")) << after;
     EXPECT_EQ(after.find("proxy_"), std::string::npos) << after;
     for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
              "[CONFIGPROXY]\r\n", "; garder\r\nautre=1\r\n" })
         EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n" << after;
-    EXPECT_FALSE(HasCustomProxyConfig());
+    EXPECT_FALSE(HasCustomProxyConfig(place()));
 
     fs::remove(ini());
-    SaveProxyConfiguration(automatique); // nothing to remove: no file is made
+    SaveProxyConfiguration(automatique, place()); // nothing to remove: no file is made
     EXPECT_FALSE(fs::exists(ini()));
 }
 
 TEST_F(ProxySettings, AFileOfCommentsOnlyKeepsThem)
 {
     ecrire(ini(), "; poste de la salle 12\r\n# ne pas effacer\r\n");
-    SaveProxyConfiguration(personnalise());
+    SaveProxyConfiguration(personnalise(), place());
     const std::string text = lire(ini());
     EXPECT_TRUE(text.starts_with("; poste de la salle 12\r\n# ne pas effacer\r\n")) << text;
     EXPECT_NE(text.find("[CONFIGPROXY]\r\n"), std::string::npos) << text;
-    SaveProxyConfiguration(personnalise());
+    SaveProxyConfiguration(personnalise(), place());
     EXPECT_EQ(lire(ini()), text); // stable: nothing piles up
-    EXPECT_TRUE(HasCustomProxyConfig());
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
 }
 
 TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
 {
     ecrire(dossier_ / "fichier", "x");
-    TConfig::Get().SetRepertoireProgramme(qs(dossier_ / "fichier"));
-    EXPECT_THROW(SaveProxyConfiguration(personnalise()), EIniFileException);
+    const ProxySettingsPlace fichier { qs(dossier_ / "fichier"), platform::current(), {} };
+    EXPECT_THROW(SaveProxyConfiguration(personnalise(), fichier), EIniFileException);
 }
 
 // --- a read-only settings file, for a user who may not write it ---
@@ -274,9 +269,8 @@ TEST(ProxySansDroits, AReadOnlyFileRaises)
     fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     const std::optional<std::string> sortie = vex::test::runAsNobody([&] {
-        TConfig::Get().SetRepertoireProgramme(qs(dossier));
         try {
-            SaveProxyConfiguration(personnalise());
+            SaveProxyConfiguration(personnalise(), { qs(dossier), platform::current(), {} });
             return std::string("RESULT=saved\n");
         } catch (const EIniFileException& e) {
             return "RESULT=raised " + e.Message().toStdString() + "\n";
@@ -320,7 +314,7 @@ TEST_F(ProxySettings, SystemProxyListsAsWindowsGivesThem)
         PlateformeProxy plateforme(manuel(c.list));
         TProxyData data;
         data.Host = u"stale"_s;
-        GetSystemProxyInfo(QString(), data, plateforme);
+        GetSystemProxyInfo(QString(), data, place(plateforme));
         const std::string what = c.list.toStdString();
         EXPECT_EQ(data.Host, c.host) << what;
         EXPECT_EQ(data.Port, c.port) << what;
@@ -339,7 +333,7 @@ TEST_F(ProxySettings, AutomaticConfigurationWithAnEmptyAddressGivesNoProxy)
     EXPECT_NE(GetProxyInfoForUrl(QString(), info, plateforme), 0U);
     EXPECT_FALSE(info.ProxyAutoDetected);
     TProxyData data;
-    GetSystemProxyInfo(QString(), data, plateforme);
+    GetSystemProxyInfo(QString(), data, place(plateforme));
     EXPECT_FALSE(data.Activated);
     EXPECT_EQ(data.Host, QString());
     EXPECT_EQ(data.Port, 80);
@@ -349,7 +343,7 @@ TEST_F(ProxySettings, WithoutCustomSettingsTheSystemsAreTaken)
 {
     PlateformeProxy plateforme(manuel(u"p1:8080@jean:"_s + QString::fromLatin1(kMotDePasse)));
     TProxyData data;
-    GetProxyConfiguration(data, plateforme);
+    GetProxyConfiguration(data, place(plateforme));
     EXPECT_FALSE(data.Custom);
     EXPECT_TRUE(data.Activated);
     EXPECT_EQ(data.Host, u"p1"_s);
@@ -415,7 +409,7 @@ TEST_F(ProxySettings, UnreadableUserSettingsFallBackToAutomaticDetection)
 
     PlateformeSansReglages rien(u"");
     TProxyData data;
-    GetSystemProxyInfo(QString(), data, rien);
+    GetSystemProxyInfo(QString(), data, place(rien));
     EXPECT_FALSE(data.Activated);
     EXPECT_EQ(data.Port, 80);
     EXPECT_EQ(log().find("GetSystemProxyInfo"), std::string::npos) << log();
@@ -426,7 +420,7 @@ TEST_F(ProxySettings, AFailingSystemLookupIsLoggedAsNoProxy)
     PlateformeEnPanne plateforme;
     TProxyData data;
     data.Activated = true;
-    EXPECT_NO_THROW(GetProxyConfiguration(data, plateforme));
+    EXPECT_NO_THROW(GetProxyConfiguration(data, place(plateforme)));
     EXPECT_FALSE(data.Activated);
     EXPECT_EQ(data.Port, 80);
     EXPECT_NE(log().find("[GetSystemProxyInfo] Erreur lors de la lecture des infos de proxy : "
@@ -441,16 +435,16 @@ TEST_F(ProxySettings, NoLogLineHoldsThePassword)
     PlateformeProxy systeme(manuel(u"p1:8080@jean:"_s + secret));
     PlateformeEnPanne enPanne;
     TProxyData data;
-    ReadDataFromConfig(u"proxy_password"_s);
-    GetProxyConfiguration(data, systeme);
-    GetProxyConfiguration(data, enPanne);
-    SaveProxyConfiguration(personnalise());
-    GetProxyConfiguration(data, systeme);
+    ReadDataFromConfig(u"proxy_password"_s, place());
+    GetProxyConfiguration(data, place(systeme));
+    GetProxyConfiguration(data, place(enPanne));
+    SaveProxyConfiguration(personnalise(), place());
+    GetProxyConfiguration(data, place(systeme));
     ecrire(ini(), "[CONFIGPROXY]\r\nproxy_serveur=" + chiffre(secret).toStdString() + "\r\n");
-    GetProxyConfiguration(data, systeme);
+    GetProxyConfiguration(data, place(systeme));
     fs::remove(ini());
     fs::create_directory(ini());
-    GetProxyConfiguration(data, systeme);
+    GetProxyConfiguration(data, place(systeme));
 
     const std::string text = log();
     EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 7) << text;

@@ -1,13 +1,13 @@
 // The settings cipher.
-#include "install/network/SimpleCrypt.h"
+#include "common/SimpleCrypt.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using vex::install::TabByte;
-using vex::install::TSimpleCrypt;
+using vex::common::TabByte;
+using vex::common::TSimpleCrypt;
 
 namespace {
 
