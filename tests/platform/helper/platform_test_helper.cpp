@@ -3,6 +3,8 @@
 //   write-forever              rewrites a large value until killed
 //   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
+//   write-link <file>          writes the shortcut that tests/windows/shell_link_writers_agree.sh
+//                              compares between the Linux and the Windows writer
 // On Windows, where the process tests cannot start shell scripts, copies of this program stand in
 // for them and act by their own name:
 //   "record args.exe" <file> <args>...   writes <args>, its standard output and its current
@@ -68,6 +70,19 @@ int writeOnce()
     if (!key)
         return fail("cannot create the key");
     key->writeString(u"Large", std::u16string(64 * 1024, u'x'));
+    return 0;
+}
+
+int writeLink(const char* file)
+{
+    vex::platform::ShellLink link;
+    link.target = fs::path(u8"C:\\Chronalis Réseau\\Chronalis.exe");
+    link.workingDirectory = fs::path(u8"C:\\Chronalis Réseau");
+    link.arguments = u"-base \"C:\\Données élèves\\\" /x";
+    link.description = u"Chronalis Réseau 14.0";
+    link.showCommand = 7;
+    current().writeShellLink(
+        fs::path(std::u8string(file, file + std::char_traits<char>::length(file))), link);
     return 0;
 }
 
@@ -145,6 +160,8 @@ int main(int argc, char** argv)
             return writeForever();
         if (mode == "write-once")
             return writeOnce();
+        if (mode == "write-link" && argc == 3)
+            return writeLink(argv[2]);
         if (mode == "no-rights-probe")
             return noRightsProbe();
     } catch (const std::exception& error) {
