@@ -1,10 +1,6 @@
 #include "platform/platform.h"
 
-#ifdef _WIN32
-#include "platform/win32/win32_platform.h"
-#else
-#include "platform/linux_platform.h"
-#endif
+#include "platform/windows_command_line.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -21,17 +17,18 @@ Platform& current()
 {
     if (Platform* installed = g_installed.load())
         return *installed;
-#ifdef _WIN32
-    static Win32Platform builtIn;
-#else
-    static LinuxPlatform builtIn;
-#endif
-    return builtIn;
+    return builtIn();
 }
 
 void setCurrent(Platform* platform)
 {
     g_installed.store(platform);
+}
+
+bool Platform::allowThroughFirewall(const std::string& program, const std::string& ruleName)
+{
+    const std::optional<std::string> line = firewallRuleCommandLine(program, ruleName);
+    return line && runHidden(*line);
 }
 
 fs::path relocationRoot()

@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include "platform/win32/win32_platform.h"
 #else
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #endif
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -44,6 +44,12 @@ struct LinuxPlatformFactory {
 };
 
 using PlatformImplementations = ::testing::Types<LinuxPlatformFactory>;
+#endif
+
+#ifdef _WIN32
+inline const std::string executableSuffix = ".exe";
+#else
+inline const std::string executableSuffix;
 #endif
 
 template <typename Factory> class PlatformContract : public ::testing::Test {

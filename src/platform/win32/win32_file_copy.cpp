@@ -1,6 +1,6 @@
 // The file copy with progress, in chunks through ReadFile and WriteFile so that `between` runs
-// after each chunk (see platform/file_copy.h).
-#include "platform/file_copy.h"
+// after each chunk.
+#include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
 #include <vector>
@@ -51,8 +51,8 @@ bool sameFile(HANDLE a, HANDLE b)
 
 } // namespace
 
-std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
-    const std::function<void()>& between)
+std::error_code Win32Platform::copyFile(
+    const fs::path& from, const fs::path& to, const std::function<void()>& between)
 {
     const File source(::CreateFileW(from.c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -110,6 +110,12 @@ std::wstring quoteArgument(std::wstring_view argument)
     return quoted;
 }
 
+Platform& builtIn()
+{
+    static Win32Platform platform;
+    return platform;
+}
+
 Registry& Win32Platform::registry()
 {
     return registry_;
@@ -222,6 +228,46 @@ std::optional<fs::path> Win32Platform::resolveNoCase(const fs::path& path)
         resolved /= found.cFileName;
     }
     return resolved;
+}
+
+fs::path Win32Platform::programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length
+            = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return fs::current_path();
+        if (length < path.size())
+            return fs::path(path.substr(0, length)).parent_path();
+        path.resize(path.size() * 2);
+    }
+}
+
+std::u16string Win32Platform::decodeAnsi(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(
+        CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(
+        CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return win32::utf16(text);
+}
+
+std::string Win32Platform::encodeAnsi(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const std::wstring wideText = win32::wide(text);
+    // Characters the code page lacks become its default character, as Windows writes them.
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, wideText.data(),
+        static_cast<int>(wideText.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wideText.data(), static_cast<int>(wideText.size()),
+        bytes.data(), size, nullptr, nullptr);
+    return bytes;
 }
 
 bool Win32Platform::open(const std::string& fileOrUrl, const std::vector<std::string>& arguments,

@@ -22,6 +22,13 @@ public:
     std::optional<FileAttributes> attributes(const fs::path& path) override;
     bool setArchiveOnly(const fs::path& path) override;
     std::optional<fs::path> resolveNoCase(const fs::path& path) override;
+    // In win32_file_copy.cpp.
+    std::error_code copyFile(const fs::path& from, const fs::path& to,
+        const std::function<void()>& between = {}) override;
+    fs::path programFolder() override;
+
+    std::u16string decodeAnsi(std::string_view bytes) override;
+    std::string encodeAnsi(std::u16string_view text) override;
 
     bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
         const fs::path& workingDirectory = {}) override;
