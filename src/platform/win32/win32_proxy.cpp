@@ -1,6 +1,5 @@
 // The system proxy through WinHTTP: the current user's Internet settings, and the proxy for one
-// address by the system's own resolution (automatic detection, a configuration script), falling
-// back to the manual setting as the system's browser does.
+// address by the system's own resolution (automatic detection, a configuration script).
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
@@ -39,7 +38,14 @@ SystemProxyConfig Win32Platform::currentUserProxyConfig()
 ProxyForUrl Win32Platform::proxyForUrl(std::u16string_view url, const SystemProxyConfig& config)
 {
     ProxyForUrl result;
-    if (config.autoDetect || !config.autoConfigUrl.empty()) {
+    if (!config.autoDetect && config.autoConfigUrl.empty()) {
+        // Nothing to resolve: the manual setting, as the user gave it.
+        result.found = !config.proxy.empty();
+        result.proxy = config.proxy;
+        result.proxyBypass = config.proxyBypass;
+        return result;
+    }
+    {
         const HINTERNET session = ::WinHttpOpen(L"vexinstall", WINHTTP_ACCESS_TYPE_NO_PROXY,
             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         if (session != nullptr) {
@@ -65,16 +71,10 @@ ProxyForUrl Win32Platform::proxyForUrl(std::u16string_view url, const SystemProx
                 result.proxyBypass = take(info.lpszProxyBypass);
                 result.found
                     = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && !result.proxy.empty();
-                return result;
             }
         }
     }
-    // No automatic answer: the manual setting, if any.
-    if (!config.proxy.empty()) {
-        result.found = true;
-        result.proxy = config.proxy;
-        result.proxyBypass = config.proxyBypass;
-    }
+    // Not found when nothing could be detected: the caller says so.
     return result;
 }
 
