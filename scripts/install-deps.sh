@@ -11,6 +11,7 @@ packages=(
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core
   python3 python3-pyftpdlib python3-openssl curl perl
   util-linux procps strace
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
