@@ -1,6 +1,6 @@
 #include "common/folder_walk.h"
 
-#include "platform/text_encoding.h"
+#include "platform/folder_names.h"
 
 #include <QFile>
 
@@ -8,8 +8,6 @@
 #include <exception>
 #include <set>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -70,67 +68,38 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
 }
 
 // The names of one destination folder, listed once when the walk enters it, so that a file's
-// counterpart is found without listing the folder again for every file. Same answers as
-// Platform::resolveNoCase on the last name: an exact match wins, else the smallest name that
-// folds alike.
+// counterpart is found without listing the folder again for every file.
 class DestinationNames {
 public:
     explicit DestinationNames(const fs::path& folder)
         : folder_(folder)
-    {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
-             it.increment(ec))
-            add(it->path().filename().string());
-    }
+        , names_(folder)
+    { }
 
     std::optional<fs::path> find(const std::string& name) const
     {
-        if (exact_.count(name) != 0)
-            return folder_ / name;
-        auto folded = folded_.find(platform::foldCaseUtf8(name));
-        if (folded == folded_.end())
-            return std::nullopt;
-        return folder_ / folded->second;
+        if (std::optional<std::string> found = names_.find(name))
+            return folder_ / *found;
+        return std::nullopt;
     }
 
     // After a file was handled: its counterpart may have gone and its copy have come.
     void refresh(const std::optional<fs::path>& before, const std::string& name)
     {
         if (before && !present(*before))
-            remove(before->filename().string());
-        if (exact_.count(name) == 0 && present(folder_ / name))
-            add(name);
+            names_.removed(before->filename().string());
+        if (present(folder_ / name))
+            names_.added(name);
     }
 
 private:
     fs::path folder_;
-    std::unordered_set<std::string> exact_;
-    std::unordered_map<std::string, std::string> folded_;
+    platform::FolderNames names_;
 
     static bool present(const fs::path& path)
     {
         std::error_code ec;
         return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-    }
-
-    void add(std::string name)
-    {
-        auto [it, inserted] = folded_.try_emplace(platform::foldCaseUtf8(name), name);
-        if (!inserted && name < it->second)
-            it->second = name;
-        exact_.insert(std::move(name));
-    }
-
-    void remove(const std::string& name)
-    {
-        exact_.erase(name);
-        const std::string key = platform::foldCaseUtf8(name);
-        folded_.erase(key);
-        for (const std::string& other : exact_) {
-            if (platform::foldCaseUtf8(other) == key)
-                add(other);
-        }
     }
 };
 
@@ -252,10 +221,7 @@ bool copyToDestination(platform::Platform& platform, const WalkedFile& file, Ove
             return false;
         to = *existing;
     }
-    std::error_code ec;
-    return fs::copy_file(file.source, to,
-        overwrite == Overwrite::Yes ? fs::copy_options::overwrite_existing : fs::copy_options::none,
-        ec);
+    return !platform.copyFile(file.source, to);
 }
 
 bool setDestinationArchiveOnly(platform::Platform& platform, const WalkedFile& file)

@@ -1,6 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "strtoolkit/RePool.h"
 
+#include <algorithm>
 #include <iterator>
 #include <pcre2.h>
 #include <utility>
@@ -123,6 +124,11 @@ const TRegExpr& FreshEngine(const QString& AnExpr)
     return *Last;
 }
 
+bool MatchesExpr(QStringView AText, const QString& AnExpr)
+{
+    return AnExpr.isEmpty() || TMatcher(FreshEngine(AnExpr), AText).Next();
+}
+
 bool IsLiteral(const QString& AnExpr)
 {
     static const QString Special = u"\\^$.|?*+()[]{}"_s;
@@ -157,10 +163,6 @@ int TMatcher::Run(qsizetype AnOffset, uint32_t AnOptions)
     const auto Offset = static_cast<PCRE2_SIZE>(AnOffset);
     if (Offset > Length)
         return PCRE2_ERROR_NOMATCH;
-    // Once the whole subject is known to be valid, a low surrogate can only be the second half
-    // of a character: starting there is refused, as the check would refuse it.
-    if (FChecked && Offset < Length && FSubject[AnOffset].isLowSurrogate())
-        return PCRE2_ERROR_BADUTFOFFSET;
     TJitStack& Stack = ThreadStack();
     // The subject is checked once; the later searches of the walk skip that check, and take the
     // engine's fast entry when the expression was optimised and the options allow it.
@@ -176,44 +178,57 @@ int TMatcher::Run(qsizetype AnOffset, uint32_t AnOptions)
     int Result = Once();
     if (Result == PCRE2_ERROR_JIT_STACKLIMIT && Stack.Grow())
         Result = Once();
-    FChecked = FChecked || Result >= 0 || Result == PCRE2_ERROR_NOMATCH;
+    if (Result < 0 && Result != PCRE2_ERROR_NOMATCH)
+        Raise(Result);
+    FChecked = true;
     return Result;
+}
+
+void TMatcher::Raise(int ACode) const
+{
+    QString Reason = ErrorMessage(ACode);
+    if (ACode <= PCRE2_ERROR_UTF16_ERR1 && ACode >= PCRE2_ERROR_UTF16_ERR3)
+        Reason += u" (position %1)"_s.arg(pcre2_get_startchar(FData));
+    throw EStrUtil(
+        u"Recherche de l'expression « %1 » impossible : %2."_s.arg(FExpr.GetExpression(), Reason));
+}
+
+qsizetype TMatcher::Step(qsizetype AnOffset) const
+{
+    const qsizetype Size = FSubject.size();
+    qsizetype Next = AnOffset + 1;
+    if (Next < Size && FExpr.FCrLf && FSubject[Next - 1] == u'\r' && FSubject[Next] == u'\n')
+        ++Next;
+    else if (Next < Size && FSubject[Next].isLowSurrogate() && FSubject[Next - 1].isHighSurrogate())
+        ++Next;
+    return Next;
 }
 
 bool TMatcher::Next()
 {
-    if (FStarted && FCount == 0)
+    if (!FStarted)
+        return Resume(0, false);
+    if (FCount == 0)
         return false;
-    int Result = 0;
-    if (!FStarted) {
-        FStarted = true;
-        Result = Run(0, 0);
-    } else {
-        qsizetype Offset = static_cast<qsizetype>(FOffsets[1]);
-        if (FOffsets[0] != FOffsets[1]) {
-            Result = Run(Offset, 0);
-        } else {
-            Result = Run(Offset, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
-            if (Result == PCRE2_ERROR_NOMATCH) {
-                ++Offset;
-                const qsizetype Size = FSubject.size();
-                if (Offset < Size && FExpr.FCrLf && FSubject[Offset - 1] == u'\r'
-                    && FSubject[Offset] == u'\n')
-                    ++Offset;
-                else if (Offset < Size && FSubject[Offset].isLowSurrogate())
-                    ++Offset;
-                Result = Run(Offset, 0);
-            }
-        }
-    }
-    FCount = Result > 0 ? Result : 0;
-    return FCount > 0;
+    return Resume(static_cast<qsizetype>(FOffsets[1]), FOffsets[0] == FOffsets[1]);
 }
 
-bool TMatcher::MatchAt(qsizetype AnOffset)
+bool TMatcher::Resume(qsizetype AnOffset, bool AfterEmpty)
 {
     FStarted = true;
-    const int Result = Run(AnOffset, 0);
+    qsizetype Offset = std::max<qsizetype>(AnOffset, 0);
+    // A search never starts between the two halves of a surrogate pair.
+    if (Offset > 0 && Offset < FSubject.size() && FSubject[Offset].isLowSurrogate()
+        && FSubject[Offset - 1].isHighSurrogate())
+        ++Offset;
+    int Result = 0;
+    if (!AfterEmpty) {
+        Result = Run(Offset, 0);
+    } else {
+        Result = Run(Offset, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+        if (Result == PCRE2_ERROR_NOMATCH)
+            Result = Run(Step(Offset), 0);
+    }
     FCount = Result > 0 ? Result : 0;
     return FCount > 0;
 }

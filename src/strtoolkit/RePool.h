@@ -15,14 +15,18 @@ namespace strtoolkit::detail {
 // which gives the same matches without recompiling in loops over list items.
 const TRegExpr& FreshEngine(const QString& AnExpr);
 
+// True when AnExpr is empty or matches somewhere in AText, on a fresh engine.
+bool MatchesExpr(QStringView AText, const QString& AnExpr);
+
 // True when AnExpr has no character that the engine treats specially: its matches are then the
 // plain occurrences of the text, left to right, without overlap.
 bool IsLiteral(const QString& AnExpr);
 
 // Walks the matches of one expression over one subject, left to right, with one match buffer
 // for the whole walk. After an empty match the next one is tried, non-empty, at the same place,
-// then one character further on, so that every position is visited once. A subject that is not
-// valid UTF-16 has no match. The subject must outlive the matcher and stay unchanged.
+// then one character further on, so that every position is visited once. An engine error other
+// than "no match" (a subject that is not valid UTF-16, a match limit reached) raises EStrUtil with
+// the engine's message. The subject must outlive the matcher and stay unchanged.
 class TMatcher {
 public:
     TMatcher(const TRegExpr& AnExpr, QStringView ASubject);
@@ -32,9 +36,10 @@ public:
 
     // Moves to the next match; false when there is none left.
     bool Next();
-    // Moves to the first match that starts at or after AnOffset, as a search of its own; false
-    // when there is none, or when AnOffset falls inside a character.
-    bool MatchAt(qsizetype AnOffset);
+    // Moves to the first match at or after AnOffset as the walk would after a match ending there:
+    // after an empty match (AfterEmpty), a non-empty one at AnOffset first, then the matches from
+    // the next character on. AnOffset inside a surrogate pair counts from the pair's end.
+    bool Resume(qsizetype AnOffset, bool AfterEmpty);
     // Where sub-match AGroup of the current match starts (0-based), -1 when it took no part.
     qsizetype Start(int AGroup = 0) const;
     qsizetype Length(int AGroup = 0) const;
@@ -42,6 +47,10 @@ public:
 
 private:
     int Run(qsizetype AnOffset, uint32_t AnOptions);
+    // The offset one character after AnOffset; a CR LF pair is one character when the
+    // expression's newline convention says so.
+    qsizetype Step(qsizetype AnOffset) const;
+    [[noreturn]] void Raise(int ACode) const;
 
     const TRegExpr& FExpr;
     QStringView FSubject;

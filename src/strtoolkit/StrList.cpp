@@ -1,3 +1,4 @@
+#include "strtoolkit/RePool.h"
 #include "strtoolkit/StrEncoding.h"
 #include "strtoolkit/uStrUtil.h"
 
@@ -7,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -15,31 +18,6 @@ namespace strtoolkit {
 namespace {
 
 const QString ChunkIndexError = u"Index(s) demandé(s) en dehors des limites de la liste."_s;
-
-QString Key(const QString& AText, bool ACaseSensitive)
-{
-    return ACaseSensitive ? AText : AText.toLower();
-}
-
-// Lines ended by CR LF, LF or CR; a final line end does not start an empty line.
-QStringList SplitLines(const QString& AText)
-{
-    QStringList Lines;
-    qsizetype Start = 0;
-    const qsizetype Size = AText.size();
-    for (qsizetype I = 0; I < Size; ++I) {
-        const QChar C = AText.at(I);
-        if (C != u'\r' && C != u'\n')
-            continue;
-        Lines.append(AText.mid(Start, I - Start));
-        if (C == u'\r' && I + 1 < Size && AText.at(I + 1) == u'\n')
-            ++I;
-        Start = I + 1;
-    }
-    if (Start < Size)
-        Lines.append(AText.mid(Start));
-    return Lines;
-}
 
 } // namespace
 
@@ -50,50 +28,41 @@ IStringList T_StringList::Create(bool AUsesDictionary)
 
 // --- Item storage and index
 
-void T_StringList::InsertItem(qsizetype AnIndex, IString AnItem)
+std::vector<T_StringList::TSpan>& T_StringList::Scratch()
 {
-    if (!AnItem)
-        throw EStrUtil(u"Une liste de chaînes ne peut pas contenir d'élément vide (nil)."_s);
-    if (FUseDic)
-        ++FDic[AnItem->GetVal()];
-    FItems.insert(FItems.begin() + AnIndex, std::move(AnItem));
+    thread_local std::vector<TSpan> Spans;
+    Spans.clear();
+    return Spans;
 }
 
-void T_StringList::RemoveAt(qsizetype AnIndex)
+IStringList T_StringList::FromSpans(const QString& AStore, std::vector<TSpan>& ASpans)
 {
-    if (FUseDic) {
-        const auto Found = FDic.find(FItems[AnIndex]->GetVal());
-        if (Found != FDic.end() && --*Found <= 0)
-            FDic.erase(Found);
-    }
-    FItems.erase(FItems.begin() + AnIndex);
+    IStringList Result = MakeStringList();
+    Result->AddStore(AStore); // the spans lie in its buffer, whatever becomes of AStore later
+    Result->FSpans.assign(ASpans.begin(), ASpans.end());
+    for (const TSpan& Span : ASpans)
+        Result->FSpanChars += Span.Size;
+    // A scratch grown for a huge text is not kept.
+    if (ASpans.capacity() > (size_t(1) << 22))
+        std::vector<TSpan>().swap(ASpans);
+    Result->Settle();
+    return Result;
 }
 
-void T_StringList::RemoveItems(const std::vector<bool>& ARemoved)
+QStringView T_StringList::TextAt(qsizetype AnIndex) const
 {
-    std::vector<IString> Kept;
-    Kept.reserve(FItems.size());
-    for (size_t I = 0; I < FItems.size(); ++I)
-        if (!ARemoved[I])
-            Kept.push_back(std::move(FItems[I]));
-    FItems = std::move(Kept);
-    Reindex();
+    if (const IString* Object = ObjectAt(AnIndex))
+        return (*Object)->GetVal();
+    const TSpan& Span = FSpans[static_cast<size_t>(AnIndex)];
+    return { Span.Data, Span.Size };
 }
 
-void T_StringList::ClearItems()
+const IString* T_StringList::ObjectAt(qsizetype AnIndex) const
 {
-    FItems.clear();
-    FDic.clear();
-}
-
-void T_StringList::Reindex()
-{
-    if (!FUseDic)
-        return;
-    FDic.clear();
-    FDic.reserve(GetCount());
-    for (const IString& Item : FItems)
-        ++FDic[Item->GetVal()];
+    if (FObjects.empty())
+        return nullptr;
+    const IString& Object = FObjects[static_cast<size_t>(AnIndex)];
+    return Object ? &Object : nullptr;
 }
 
 void T_StringList::CheckIndex(qsizetype AnIndex) const
@@ -102,12 +71,189 @@ void T_StringList::CheckIndex(qsizetype AnIndex) const
         throw EStrUtil(u"Index de liste hors limites (%1)."_s.arg(AnIndex));
 }
 
+void T_StringList::AddStore(const QString& AText)
+{
+    FStores.push_back(AText);
+    FStoreChars += AText.size();
+}
+
+void T_StringList::AdoptStores(const T_StringList& AnOther)
+{
+    if (&AnOther == this)
+        return;
+    FStores.reserve(FStores.size() + AnOther.FStores.size());
+    for (const QString& Store : AnOther.FStores)
+        AddStore(Store);
+}
+
+void T_StringList::AddSpan(TSpan ASpan)
+{
+    IndexAdd({ ASpan.Data, ASpan.Size });
+    FSpans.push_back(ASpan);
+    FSpanChars += ASpan.Size;
+    if (!FObjects.empty())
+        FObjects.emplace_back();
+}
+
+void T_StringList::AddText(const QString& AText)
+{
+    AddStore(AText);
+    AddSpan({ FStores.back().constData(), AText.size() });
+}
+
+void T_StringList::AddObject(IString AnObject)
+{
+    if (!AnObject)
+        throw EStrUtil(u"Une liste de chaînes ne peut pas contenir d'élément vide (nil)."_s);
+    MakeObjectSlots();
+    IndexAdd(AnObject->GetVal());
+    FSpans.emplace_back();
+    FObjects.push_back(std::move(AnObject));
+}
+
+void T_StringList::AddTextOf(const T_StringList& AnOther, qsizetype AnIndex)
+{
+    if (const IString* Object = AnOther.ObjectAt(AnIndex))
+        AddText((*Object)->GetVal());
+    else
+        AddSpan(AnOther.FSpans[static_cast<size_t>(AnIndex)]);
+}
+
+void T_StringList::MakeObjectSlots() const
+{
+    if (FObjects.empty())
+        FObjects.resize(FSpans.size());
+}
+
+void T_StringList::ReplaceText(qsizetype AnIndex, const QString& AText)
+{
+    TSpan& Span = FSpans[static_cast<size_t>(AnIndex)];
+    IndexRemove({ Span.Data, Span.Size });
+    IndexAdd(AText);
+    FSpanChars -= Span.Size;
+    AddStore(AText);
+    Span = { FStores.back().constData(), AText.size() };
+    FSpanChars += Span.Size;
+}
+
+void T_StringList::RemoveRange(qsizetype AFrom, qsizetype ATo)
+{
+    if (AFrom >= ATo)
+        return;
+    for (qsizetype I = AFrom; I < ATo; ++I) {
+        IndexRemove(TextAt(I));
+        FSpanChars -= FSpans[static_cast<size_t>(I)].Size;
+    }
+    FSpans.erase(FSpans.begin() + AFrom, FSpans.begin() + ATo);
+    if (!FObjects.empty())
+        FObjects.erase(FObjects.begin() + AFrom, FObjects.begin() + ATo);
+    Settle();
+}
+
+void T_StringList::RemoveItems(const std::vector<bool>& ARemoved)
+{
+    size_t Kept = 0;
+    for (size_t I = 0; I < FSpans.size(); ++I) {
+        if (ARemoved[I]) {
+            FSpanChars -= FSpans[I].Size;
+            continue;
+        }
+        FSpans[Kept] = FSpans[I];
+        if (!FObjects.empty())
+            FObjects[Kept] = std::move(FObjects[I]);
+        ++Kept;
+    }
+    FSpans.resize(Kept);
+    if (!FObjects.empty())
+        FObjects.resize(Kept);
+    Reindex();
+    Settle();
+}
+
+void T_StringList::ClearItems()
+{
+    FSpans.clear();
+    FObjects.clear();
+    FStores.clear();
+    FStoreChars = 0;
+    FSpanChars = 0;
+    FDic.clear();
+}
+
+void T_StringList::Settle()
+{
+    // Stores are dropped once they hold more than twice what the items use, so that a list that
+    // lives long, items coming and going, or a few pieces of a long text, keep little memory.
+    const auto Count = static_cast<qsizetype>(FSpans.size());
+    if (static_cast<qsizetype>(FStores.size()) <= 2 * Count + 16
+        && FStoreChars <= 2 * FSpanChars + 65536)
+        return;
+    QString Store;
+    qsizetype Size = 0;
+    for (qsizetype I = 0; I < Count; ++I)
+        if (!ObjectAt(I))
+            Size += FSpans[static_cast<size_t>(I)].Size;
+    Store.reserve(Size); // no reallocation below: the spans may point into the new store at once
+    for (qsizetype I = 0; I < Count; ++I) {
+        TSpan& Span = FSpans[static_cast<size_t>(I)];
+        if (ObjectAt(I)) {
+            Span = {};
+            continue;
+        }
+        const qsizetype At = Store.size();
+        Store.append(Span.Data, Span.Size);
+        Span.Data = Store.constData() + At;
+    }
+    FStores.clear();
+    FStoreChars = 0;
+    FSpanChars = Size;
+    if (Size > 0)
+        AddStore(Store);
+}
+
+void T_StringList::IndexAdd(QStringView AText)
+{
+    if (FUseDic)
+        ++FDic[AText.toString()];
+}
+
+void T_StringList::IndexRemove(QStringView AText)
+{
+    if (!FUseDic)
+        return;
+    const auto Found = FDic.find(AText.toString());
+    if (Found != FDic.end() && --*Found <= 0)
+        FDic.erase(Found);
+}
+
+void T_StringList::Reindex()
+{
+    if (!FUseDic)
+        return;
+    FDic.clear();
+    FDic.reserve(GetCount());
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        ++FDic[TextAt(I).toString()];
+}
+
 // --- Access
 
 const IString& T_StringList::GetItem(qsizetype Index) const
 {
     CheckIndex(Index);
-    return FItems[Index];
+    MakeObjectSlots();
+    IString& Object = FObjects[static_cast<size_t>(Index)];
+    if (!Object)
+        Object = TString::Piece(TextAt(Index));
+    return Object;
+}
+
+QString T_StringList::GetString(qsizetype Index) const
+{
+    CheckIndex(Index);
+    if (const IString* Object = ObjectAt(Index))
+        return (*Object)->GetVal();
+    return TextAt(Index).toString();
 }
 
 IStringList T_StringList::SetItem(qsizetype Index, const IString& AnItem)
@@ -115,66 +261,94 @@ IStringList T_StringList::SetItem(qsizetype Index, const IString& AnItem)
     CheckIndex(Index);
     if (!AnItem)
         throw EStrUtil(u"Une liste de chaînes ne peut pas contenir d'élément vide (nil)."_s);
-    RemoveAt(Index);
-    InsertItem(Index, AnItem);
+    IndexRemove(TextAt(Index));
+    IndexAdd(AnItem->GetVal());
+    MakeObjectSlots();
+    FSpanChars -= FSpans[static_cast<size_t>(Index)].Size;
+    FSpans[static_cast<size_t>(Index)] = {};
+    FObjects[static_cast<size_t>(Index)] = AnItem;
+    Settle();
     return Self();
 }
 
 IStringList T_StringList::SetString(qsizetype Index, const QString& AStr)
 {
-    const IString Item = GetItem(Index);
-    RemoveAt(Index);
-    Item->SetVal(AStr);
-    InsertItem(Index, Item);
+    CheckIndex(Index);
+    if (const IString* Object = ObjectAt(Index)) {
+        const IString Item = *Object;
+        IndexRemove(Item->GetVal());
+        Item->SetVal(AStr);
+        IndexAdd(Item->GetVal());
+    } else {
+        ReplaceText(Index, AStr); // an item without object has no modifier
+        Settle();
+    }
     return Self();
 }
 
 QString T_StringList::GetStringDef(qsizetype Index, const QString& ADefault) const
 {
-    return HasIndex(Index) ? FItems[Index]->GetVal() : ADefault;
+    return HasIndex(Index) ? GetString(Index) : ADefault;
 }
 
 IString T_StringList::First() const
 {
-    return FItems.empty() ? nullptr : FItems.front();
+    return IsEmpty() ? nullptr : GetItem(0);
 }
 
 IString T_StringList::Last() const
 {
-    return FItems.empty() ? nullptr : FItems.back();
+    return IsEmpty() ? nullptr : GetItem(GetCount() - 1);
 }
 
 QStringList T_StringList::GetAsArray() const
 {
     QStringList Result;
     Result.reserve(GetCount());
-    for (const IString& Item : FItems)
-        Result.append(Item->GetVal());
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Result.append(GetString(I));
+    return Result;
+}
+
+QString T_StringList::Joined(QStringView ASeparator) const
+{
+    qsizetype Size = 0;
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Size += TextAt(I).size() + (I > 0 ? ASeparator.size() : 0);
+    QString Result;
+    Result.reserve(Size);
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        if (I > 0)
+            Result.append(ASeparator);
+        Result.append(TextAt(I));
+    }
     return Result;
 }
 
 QString T_StringList::ToString() const
 {
-    return GetAsArray().join(u';');
+    return Joined(u";");
 }
 
 // --- Adding
 
 qsizetype T_StringList::Add(const QString& AText)
 {
-    return Add(MakeString(AText));
+    AddText(AText);
+    return GetCount() - 1;
 }
 
 qsizetype T_StringList::Add(const IString& AnItem)
 {
-    InsertItem(GetCount(), AnItem);
+    AddObject(AnItem);
     return GetCount() - 1;
 }
 
 IStringList T_StringList::Add(const QStringList& ATexts)
 {
+    FSpans.reserve(FSpans.size() + static_cast<size_t>(ATexts.size()));
     for (const QString& Text : ATexts)
-        Add(Text);
+        AddText(Text);
     return Self();
 }
 
@@ -182,9 +356,9 @@ IStringList T_StringList::AddRange(const IStringList& Values)
 {
     if (!Values)
         return Self();
-    const std::vector<IString> Items = Values->FItems; // Values may be this list
-    for (const IString& Item : Items)
-        Add(Item);
+    const qsizetype Count = Values->GetCount(); // Values may be this list
+    for (qsizetype I = 0; I < Count; ++I)
+        AddObject(Values->GetItem(I));
     return Self();
 }
 
@@ -208,33 +382,62 @@ qsizetype T_StringList::AddIfNotExists(const IString& Value, bool ACaseSensitive
 
 IStringList T_StringList::Assign(const IStringList& AList)
 {
-    return Assign(AList ? AList->GetAsArray() : QStringList());
+    if (!AList)
+        return Clear();
+    if (AList.get() == this) { // the same texts, as new items
+        const IStringList Texts = CopyKept({});
+        return Assign(Texts);
+    }
+    ClearItems();
+    AdoptStores(*AList);
+    FSpans.reserve(static_cast<size_t>(AList->GetCount()));
+    for (qsizetype I = 0; I < AList->GetCount(); ++I)
+        AddTextOf(*AList, I);
+    Settle();
+    return Self();
 }
 
 IStringList T_StringList::Assign(const QStringList& ATexts)
 {
     const QStringList Texts = ATexts; // may come from this list
     ClearItems();
-    FItems.reserve(Texts.size());
     return Add(Texts);
 }
 
 IStringList T_StringList::ReindexAs(const std::vector<qsizetype>& AnArrayOfIndexes)
 {
-    QStringList Texts;
-    Texts.reserve(static_cast<qsizetype>(AnArrayOfIndexes.size()));
     for (const qsizetype Index : AnArrayOfIndexes)
-        Texts.append(GetString(Index));
-    return Assign(Texts);
+        CheckIndex(Index);
+    const IStringList Old = CopyKept({}); // keeps the stores alive while the list is rebuilt
+    ClearItems();
+    AdoptStores(*Old);
+    for (const qsizetype Index : AnArrayOfIndexes)
+        AddTextOf(*Old, Index);
+    Settle();
+    return Self();
+}
+
+IStringList T_StringList::CopyKept(const std::vector<bool>& ARemoved) const
+{
+    IStringList Result = MakeStringList();
+    Result->AdoptStores(*this);
+    Result->FSpans.reserve(FSpans.size());
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        if (!ARemoved.empty() && ARemoved[static_cast<size_t>(I)])
+            continue;
+        const IString* Object = ObjectAt(I);
+        if (Object && (*Object)->HasModifiers())
+            Result->AddObject((*Object)->Copy()); // a copy keeps the modifiers
+        else
+            Result->AddTextOf(*this, I);
+    }
+    Result->Settle();
+    return Result;
 }
 
 IStringList T_StringList::Copy() const
 {
-    IStringList Result = MakeStringList();
-    Result->FItems.reserve(FItems.size());
-    for (const IString& Item : FItems)
-        Result->FItems.push_back(Item->Copy());
-    return Result;
+    return CopyKept({});
 }
 
 // --- Removing
@@ -247,31 +450,32 @@ qsizetype T_StringList::FindFirst(const QString& AValue, bool IgnoreCase) const
 IStringList T_StringList::Delete(const QString& AValue, bool IgnoreCase)
 {
     if (const qsizetype Found = FindFirst(AValue, IgnoreCase); Found >= 0)
-        RemoveAt(Found);
+        RemoveRange(Found, Found + 1);
     return Self();
 }
 
 IStringList T_StringList::Delete(qsizetype AnIndex)
 {
     CheckIndex(AnIndex);
-    RemoveAt(AnIndex);
+    RemoveRange(AnIndex, AnIndex + 1);
     return Self();
 }
 
 IStringList T_StringList::DeleteAll(const QString& AValue, bool IgnoreCase)
 {
-    std::vector<bool> Removed(FItems.size());
-    for (size_t I = FItems.size(); I-- > 0;)
-        Removed[I] = IgnoreCase ? FItems[I]->ILike(AValue) : FItems[I]->Like(AValue);
+    const QString Expr = IgnoreCase ? u"(?i)"_s + AValue : AValue;
+    std::vector<bool> Removed(FSpans.size());
+    for (qsizetype I = GetCount(); I-- > 0;)
+        Removed[static_cast<size_t>(I)] = detail::MatchesExpr(TextAt(I), Expr);
     RemoveItems(Removed);
     return Self();
 }
 
 IStringList T_StringList::RemoveEmptyItems()
 {
-    std::vector<bool> Removed(FItems.size());
-    for (size_t I = 0; I < FItems.size(); ++I)
-        Removed[I] = FItems[I]->IsEmpty();
+    std::vector<bool> Removed(FSpans.size());
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Removed[static_cast<size_t>(I)] = TextAt(I).isEmpty();
     RemoveItems(Removed);
     return Self();
 }
@@ -285,31 +489,25 @@ IStringList T_StringList::Clear()
 IStringList T_StringList::TruncateAfter(qsizetype AnIndex)
 {
     const qsizetype Keep = std::max<qsizetype>(AnIndex + 1, 0);
-    if (Keep < GetCount()) {
-        FItems.resize(static_cast<size_t>(Keep));
-        Reindex();
-    }
+    if (Keep < GetCount())
+        RemoveRange(Keep, GetCount());
     return Self();
 }
 
 IStringList T_StringList::TruncateBefore(qsizetype AnIndex)
 {
-    const qsizetype Drop = std::clamp<qsizetype>(AnIndex, 0, GetCount());
-    if (Drop > 0) {
-        FItems.erase(FItems.begin(), FItems.begin() + Drop);
-        Reindex();
-    }
+    RemoveRange(0, std::clamp<qsizetype>(AnIndex, 0, GetCount()));
     return Self();
 }
 
 IString T_StringList::Pop(bool AFirstElement)
 {
-    if (FItems.empty())
+    if (IsEmpty())
         return nullptr;
     // The popped position itself: the same object may stand elsewhere in the list too.
     const qsizetype At = AFirstElement ? 0 : GetCount() - 1;
-    IString Result = FItems[At];
-    RemoveAt(At);
+    IString Result = GetItem(At);
+    RemoveRange(At, At + 1);
     return Result;
 }
 
@@ -324,52 +522,56 @@ bool T_StringList::Contains(const QString& AText) const
 
 bool T_StringList::Contains(const IString& AnItem) const
 {
-    return std::find(FItems.begin(), FItems.end(), AnItem) != FItems.end();
+    return AnItem && std::find(FObjects.begin(), FObjects.end(), AnItem) != FObjects.end();
 }
 
 qsizetype T_StringList::GetIndexOf(const QString& AValue) const
 {
-    for (size_t I = 0; I < FItems.size(); ++I)
-        if (FItems[I]->GetVal() == AValue)
-            return static_cast<qsizetype>(I);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        if (TextAt(I) == AValue)
+            return I;
     return -1;
 }
 
 qsizetype T_StringList::IGetIndexOf(const QString& AValue) const
 {
     const QString Lower = AValue.toLower();
-    for (size_t I = 0; I < FItems.size(); ++I)
-        if (FItems[I]->GetVal().toLower() == Lower)
-            return static_cast<qsizetype>(I);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        if (TextAt(I).toString().toLower() == Lower)
+            return I;
     return -1;
 }
 
 qsizetype T_StringList::GetIndexOfMatch(const QString& AnExpr) const
 {
-    for (size_t I = 0; I < FItems.size(); ++I)
-        if (FItems[I]->MatchesExpr(AnExpr))
-            return static_cast<qsizetype>(I);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        if (detail::MatchesExpr(TextAt(I), AnExpr))
+            return I;
     return -1;
 }
 
 qsizetype T_StringList::CountItemsLike(const QString& AnExpr) const
 {
-    return std::count_if(FItems.begin(), FItems.end(),
-        [&](const IString& Item) { return Item->MatchesExpr(AnExpr); });
+    qsizetype Count = 0;
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Count += detail::MatchesExpr(TextAt(I), AnExpr) ? 1 : 0;
+    return Count;
 }
 
 IString T_StringList::FirstMatchOf(const QString& AnExpr) const
 {
     const qsizetype Found = GetIndexOfMatch(AnExpr);
-    return Found >= 0 ? FItems[Found] : nullptr;
+    return Found >= 0 ? GetItem(Found) : nullptr;
 }
 
 IStringList T_StringList::MatchesOf(const QString& AnExpr) const
 {
     IStringList Result = MakeStringList();
-    for (const IString& Item : FItems)
-        if (Item->MatchesExpr(AnExpr))
-            Result->Add(Item->GetVal());
+    Result->AdoptStores(*this);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        if (detail::MatchesExpr(TextAt(I), AnExpr))
+            Result->AddTextOf(*this, I);
+    Result->Settle();
     return Result;
 }
 
@@ -386,28 +588,55 @@ bool T_StringList::IContainsKey(const QString& AKey) const
 IString T_StringList::ValueOf(const QString& AKey) const
 {
     const QString Prefix = AKey + u'=';
-    for (const IString& Item : FItems)
-        if (Item->GetVal().startsWith(Prefix))
-            return MakeString(Item->GetVal().mid(Prefix.size()));
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        if (const QStringView Text = TextAt(I); Text.startsWith(Prefix))
+            return MakeString(Text.sliced(Prefix.size()).toString());
     return MakeString();
 }
 
 // --- Sets: hashed texts, with the order and repetitions of the item-by-item rules
+
+namespace {
+
+// The texts of one set operation, compared exactly or after lower-casing; the lower-cased
+// texts are kept here while the operation runs.
+class TTextKeys {
+public:
+    explicit TTextKeys(bool ACaseSensitive)
+        : FCaseSensitive(ACaseSensitive)
+    { }
+    QStringView operator()(QStringView AText)
+    {
+        if (FCaseSensitive)
+            return AText;
+        FLowered.push_back(AText.toString().toLower());
+        return FLowered.back();
+    }
+
+private:
+    bool FCaseSensitive;
+    std::deque<QString> FLowered;
+};
+
+} // namespace
 
 IStringList T_StringList::Union(const IStringList& AList, bool ACaseSensitive) const
 {
     IStringList Result = Copy();
     if (!AList)
         return Result;
-    QSet<QString> Present;
+    TTextKeys Key(ACaseSensitive);
+    QSet<QStringView> Present;
     Present.reserve(GetCount() + AList->GetCount());
-    for (const IString& Item : FItems)
-        Present.insert(Key(Item->GetVal(), ACaseSensitive));
-    for (const QString& Text : AList->GetAsArray())
-        if (const QString K = Key(Text, ACaseSensitive); !Present.contains(K)) {
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Present.insert(Key(TextAt(I)));
+    Result->AdoptStores(*AList);
+    for (qsizetype I = 0; I < AList->GetCount(); ++I)
+        if (const QStringView K = Key(AList->TextAt(I)); !Present.contains(K)) {
             Present.insert(K);
-            Result->Add(Text);
+            Result->AddTextOf(*AList, I);
         }
+    Result->Settle();
     return Result;
 }
 
@@ -416,59 +645,53 @@ IStringList T_StringList::Intersection(const IStringList& AList, bool ACaseSensi
     IStringList Result = MakeStringList();
     if (!AList)
         return Result;
-    QSet<QString> Present;
+    TTextKeys Key(ACaseSensitive);
+    QSet<QStringView> Present;
     Present.reserve(GetCount());
-    for (const IString& Item : FItems)
-        Present.insert(Key(Item->GetVal(), ACaseSensitive));
-    for (const QString& Text : AList->GetAsArray())
-        if (Present.contains(Key(Text, ACaseSensitive)))
-            Result->Add(Text);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Present.insert(Key(TextAt(I)));
+    Result->AdoptStores(*AList);
+    for (qsizetype I = 0; I < AList->GetCount(); ++I)
+        if (Present.contains(Key(AList->TextAt(I))))
+            Result->AddTextOf(*AList, I);
+    Result->Settle();
     return Result;
 }
 
-std::vector<bool> T_StringList::MinusMask(const QStringList& ATexts, bool ACaseSensitive) const
+std::vector<bool> T_StringList::MinusMask(const T_StringList& AnOther, bool ACaseSensitive) const
 {
-    // Items of one text are chained first to last; each text of ATexts takes the next one.
-    QHash<QString, qsizetype> Head;
+    // Items of one text are chained first to last; each text of AnOther takes the next one.
+    TTextKeys Key(ACaseSensitive);
+    QHash<QStringView, qsizetype> Head;
     Head.reserve(GetCount());
-    std::vector<qsizetype> Next(FItems.size());
+    std::vector<qsizetype> Next(FSpans.size());
     for (qsizetype I = GetCount() - 1; I >= 0; --I) {
-        const QString K = Key(FItems[I]->GetVal(), ACaseSensitive);
+        const QStringView K = Key(TextAt(I));
         const auto Found = Head.find(K);
         if (Found == Head.end()) {
-            Next[I] = -1;
+            Next[static_cast<size_t>(I)] = -1;
             Head.insert(K, I);
         } else {
-            Next[I] = *Found;
+            Next[static_cast<size_t>(I)] = *Found;
             *Found = I;
         }
     }
-    std::vector<bool> Removed(FItems.size());
-    for (const QString& Text : ATexts) {
-        const auto Found = Head.find(Key(Text, ACaseSensitive));
+    std::vector<bool> Removed(FSpans.size());
+    for (qsizetype I = 0; I < AnOther.GetCount(); ++I) {
+        const auto Found = Head.find(Key(AnOther.TextAt(I)));
         if (Found != Head.end() && *Found >= 0) {
-            Removed[*Found] = true;
-            *Found = Next[*Found];
+            Removed[static_cast<size_t>(*Found)] = true;
+            *Found = Next[static_cast<size_t>(*Found)];
         }
     }
     return Removed;
-}
-
-IStringList T_StringList::CopyKept(const std::vector<bool>& ARemoved) const
-{
-    IStringList Result = MakeStringList();
-    Result->FItems.reserve(FItems.size());
-    for (size_t I = 0; I < FItems.size(); ++I)
-        if (!ARemoved[I])
-            Result->FItems.push_back(FItems[I]->Copy());
-    return Result;
 }
 
 IStringList T_StringList::Minus(const IStringList& AList, bool ACaseSensitive) const
 {
     if (!AList)
         return Copy();
-    return CopyKept(MinusMask(AList->GetAsArray(), ACaseSensitive));
+    return CopyKept(MinusMask(*AList, ACaseSensitive));
 }
 
 IStringList T_StringList::Delta(const IStringList& AList, bool ACaseSensitive) const
@@ -476,21 +699,23 @@ IStringList T_StringList::Delta(const IStringList& AList, bool ACaseSensitive) c
     if (!AList)
         return Copy();
     // (this Minus AList) Union (AList Minus this), without copying the middle results.
-    IStringList Result = CopyKept(MinusMask(AList->GetAsArray(), ACaseSensitive));
-    const std::vector<bool> TheirsRemoved = AList->MinusMask(GetAsArray(), ACaseSensitive);
-    QSet<QString> Present;
+    IStringList Result = CopyKept(MinusMask(*AList, ACaseSensitive));
+    const std::vector<bool> TheirsRemoved = AList->MinusMask(*this, ACaseSensitive);
+    TTextKeys Key(ACaseSensitive);
+    QSet<QStringView> Present;
     Present.reserve(Result->GetCount() + AList->GetCount());
-    for (const IString& Item : Result->FItems)
-        Present.insert(Key(Item->GetVal(), ACaseSensitive));
-    for (size_t I = 0; I < AList->FItems.size(); ++I) {
-        if (TheirsRemoved[I])
+    for (qsizetype I = 0; I < Result->GetCount(); ++I)
+        Present.insert(Key(Result->TextAt(I)));
+    Result->AdoptStores(*AList);
+    for (qsizetype I = 0; I < AList->GetCount(); ++I) {
+        if (TheirsRemoved[static_cast<size_t>(I)])
             continue;
-        const QString& Text = AList->FItems[I]->GetVal();
-        if (const QString K = Key(Text, ACaseSensitive); !Present.contains(K)) {
+        if (const QStringView K = Key(AList->TextAt(I)); !Present.contains(K)) {
             Present.insert(K);
-            Result->Add(Text);
+            Result->AddTextOf(*AList, I);
         }
     }
+    Result->Settle();
     return Result;
 }
 
@@ -498,10 +723,11 @@ bool T_StringList::SameList(const IStringList& AList, bool ACaseInsensitive) con
 {
     if (!AList || AList->GetCount() != GetCount())
         return false;
-    for (size_t I = 0; I < FItems.size(); ++I) {
-        const QString& Mine = FItems[I]->GetVal();
-        const QString& Theirs = AList->FItems[I]->GetVal();
-        if (ACaseInsensitive ? Mine.toLower() != Theirs.toLower() : Mine != Theirs)
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        const QStringView Mine = TextAt(I);
+        const QStringView Theirs = AList->TextAt(I);
+        if (ACaseInsensitive ? Mine.toString().toLower() != Theirs.toString().toLower()
+                             : Mine != Theirs)
             return false;
     }
     return true;
@@ -511,38 +737,53 @@ bool T_StringList::SameList(const IStringList& AList, bool ACaseInsensitive) con
 
 IString T_StringList::Implode(const QString& ASeparator) const
 {
-    return MakeString(GetAsArray().join(ASeparator));
+    return MakeString(Joined(ASeparator));
 }
 
 IStringList T_StringList::FormatAll(const QString& AFormat)
 {
-    for (const IString& Item : FItems)
-        Item->Format(AFormat);
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        if (const IString* Object = ObjectAt(I))
+            (*Object)->Format(AFormat);
+        else
+            ReplaceText(I, AFormat.arg(TextAt(I)));
+    }
     Reindex();
+    Settle();
     return Self();
 }
 
 IStringList T_StringList::FormatList(const QString& AsExpression)
 {
-    for (const IString& Item : FItems)
-        Item->SetVal(AsExpression.arg(Item->GetVal()));
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        if (const IString* Object = ObjectAt(I))
+            (*Object)->SetVal(AsExpression.arg((*Object)->GetVal()));
+        else
+            ReplaceText(I, AsExpression.arg(TextAt(I))); // no object, no modifier
+    }
     Reindex();
+    Settle();
     return Self();
 }
 
 IStringList T_StringList::ModifyAll(const TModifyFunction& AFunc)
 {
-    for (const IString& Item : FItems)
-        Item->Modify(AFunc);
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        GetItem(I)->Modify(AFunc);
     Reindex();
     return Self();
 }
 
 IStringList T_StringList::ForEach(const TStringProc& aProcedure)
 {
-    if (aProcedure)
-        for (qsizetype I = 0; I < GetCount(); ++I)
-            aProcedure(FItems[I]);
+    if (!aProcedure)
+        return Self();
+    // The closure may change the items' texts, or the list itself.
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        const IString Item = GetItem(I);
+        aProcedure(Item);
+    }
+    Reindex();
     return Self();
 }
 
@@ -561,8 +802,8 @@ IString T_StringList::CollapseAsFormat(const QString& astring) const
 IStringDictionary T_StringList::MakeDictionary(const QString& AKeyValueSeparator) const
 {
     IStringDictionary Result = MakeStringDictionary();
-    for (const IString& Item : FItems) {
-        const IStringList Pieces = Item->Split(AKeyValueSeparator);
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        const IStringList Pieces = MakeString(GetString(I))->Split(AKeyValueSeparator);
         if (Pieces->GetCount() != 2)
             throw EStrUtil(u"Impossible de transformer cette liste de chaîne en dictionnaire : "
                            u"contenu au format incorrect."_s);
@@ -580,8 +821,10 @@ IStringList T_StringList::GetChunk(qsizetype AFrom, qsizetype ATo) const
         return Result;
     if (!HasIndex(AFrom) || !HasIndex(ATo))
         throw EStrUtil(ChunkIndexError);
+    Result->AdoptStores(*this);
     for (qsizetype I = AFrom; I <= ATo; ++I)
-        Result->Add(FItems[I]->GetVal());
+        Result->AddTextOf(*this, I);
+    Result->Settle();
     return Result;
 }
 
@@ -589,18 +832,33 @@ IStringList T_StringList::SetChunk(qsizetype AFrom, qsizetype Ato, const IString
 {
     if (Ato < AFrom)
         throw EStrUtil(u"Définition de plage invalide."_s);
-    const QStringList Texts = APart ? APart->GetAsArray() : QStringList();
-    if (Texts.size() < Ato - AFrom)
+    const qsizetype PartCount = APart ? APart->GetCount() : 0;
+    if (PartCount < Ato - AFrom)
         throw EStrUtil(u"La plage à remplacer est plus grande que la liste de remplacement."_s);
     if (AFrom < 0 || Ato > GetCount())
         throw EStrUtil(ChunkIndexError);
-    FItems.erase(FItems.begin() + AFrom, FItems.begin() + Ato);
-    std::vector<IString> NewItems;
-    NewItems.reserve(static_cast<size_t>(Texts.size()));
-    for (const QString& Text : Texts)
-        NewItems.push_back(MakeString(Text));
-    FItems.insert(FItems.begin() + AFrom, NewItems.begin(), NewItems.end());
-    Reindex();
+    // The new items are the part's texts; the items after the range follow them.
+    const IStringList Part = APart ? APart->CopyKept({}) : MakeStringList();
+    const IStringList Tail = MakeStringList();
+    Tail->AdoptStores(*this);
+    for (qsizetype I = Ato; I < GetCount(); ++I) {
+        if (const IString* Object = ObjectAt(I))
+            Tail->AddObject(*Object);
+        else
+            Tail->AddTextOf(*this, I);
+    }
+    RemoveRange(AFrom, GetCount());
+    AdoptStores(*Part);
+    for (qsizetype I = 0; I < Part->GetCount(); ++I)
+        AddTextOf(*Part, I);
+    AdoptStores(*Tail);
+    for (qsizetype I = 0; I < Tail->GetCount(); ++I) {
+        if (const IString* Object = Tail->ObjectAt(I))
+            AddObject(*Object);
+        else
+            AddTextOf(*Tail, I);
+    }
+    Settle();
     return Self();
 }
 
@@ -609,10 +867,9 @@ IStringList T_StringList::SwapItems(qsizetype Index, qsizetype Index2)
     if (!HasIndex(Index) || !HasIndex(Index2))
         throw EStrUtil(u"Inversion impossible : un des indices spécifiés est en dehors des limites "
                        u"de la liste."_s);
-    const IString First = FItems[Index];
-    const IString Second = FItems[Index2];
-    SetItem(Index, Second);
-    SetItem(Index2, First);
+    std::swap(FSpans[static_cast<size_t>(Index)], FSpans[static_cast<size_t>(Index2)]);
+    if (!FObjects.empty())
+        std::swap(FObjects[static_cast<size_t>(Index)], FObjects[static_cast<size_t>(Index2)]);
     return Self();
 }
 
@@ -635,9 +892,32 @@ IStringList T_StringList::Sort(int AType)
 
 IStringList T_StringList::Sort(const TStringComparer& AComparer)
 {
+    std::vector<qsizetype> Order(FSpans.size());
+    std::iota(Order.begin(), Order.end(), qsizetype(0));
     // A stable sort stays within bounds even when a closure's order is inconsistent.
-    std::stable_sort(FItems.begin(), FItems.end(),
-        [&](const IString& L, const IString& R) { return AComparer.Compare(L, R) < 0; });
+    if (AComparer.FInlineFct) {
+        for (qsizetype I = 0; I < GetCount(); ++I)
+            GetItem(I);
+        std::stable_sort(Order.begin(), Order.end(), [&](qsizetype L, qsizetype R) {
+            return AComparer.Compare(
+                       FObjects[static_cast<size_t>(L)], FObjects[static_cast<size_t>(R)])
+                < 0;
+        });
+    } else {
+        std::stable_sort(Order.begin(), Order.end(), [&](qsizetype L, qsizetype R) {
+            const int Sign = TextAt(L).compare(TextAt(R), Qt::CaseSensitive);
+            return (AComparer.FType == 0 ? Sign : -Sign) < 0;
+        });
+    }
+    std::vector<TSpan> Spans(FSpans.size());
+    std::vector<IString> Objects(FObjects.size());
+    for (size_t I = 0; I < Order.size(); ++I) {
+        Spans[I] = FSpans[static_cast<size_t>(Order[I])];
+        if (!FObjects.empty())
+            Objects[I] = std::move(FObjects[static_cast<size_t>(Order[I])]);
+    }
+    FSpans = std::move(Spans);
+    FObjects = std::move(Objects);
     return Self();
 }
 
@@ -650,16 +930,32 @@ IStringList T_StringList::Sort(const TCompareFunc& CompareFct)
 
 IStringList T_StringList::LoadFromFile(const QString& AFileName)
 {
-    const QStringList Lines = SplitLines(detail::DecodeBytes(detail::ReadFile(AFileName), {}));
+    const QString Text = detail::DecodeBytes(detail::ReadFile(AFileName), {});
     ClearItems();
-    return Add(Lines);
+    // Lines ended by CR LF, LF or CR; a final line end does not start an empty line.
+    AddStore(Text);
+    const QChar* Data = FStores.back().constData();
+    qsizetype Start = 0;
+    const qsizetype Size = Text.size();
+    for (qsizetype I = 0; I < Size; ++I) {
+        const QChar C = Data[I];
+        if (C != u'\r' && C != u'\n')
+            continue;
+        AddSpan({ Data + Start, I - Start });
+        if (C == u'\r' && I + 1 < Size && Data[I + 1] == u'\n')
+            ++I;
+        Start = I + 1;
+    }
+    if (Start < Size)
+        AddSpan({ Data + Start, Size - Start });
+    return Self();
 }
 
 IStringList T_StringList::WriteLines(const QString& AFileName, bool AAppend)
 {
     QString Text;
-    for (const IString& Item : FItems)
-        Text += Item->GetVal() + u"\r\n"_s;
+    for (qsizetype I = 0; I < GetCount(); ++I)
+        Text.append(TextAt(I)).append(u"\r\n");
     QFile File(AFileName);
     const QIODevice::OpenMode Mode
         = QIODevice::WriteOnly | (AAppend ? QIODevice::Append : QIODevice::Truncate);
@@ -693,10 +989,11 @@ IStringList T_StringList::LoadFromStream(QIODevice& AStream, int eolStyle)
 IStringList T_StringList::SaveToStream(QIODevice& AStream, const QString& ASeparator)
 {
     const QByteArray Separator = detail::Utf16LE(ASeparator);
-    for (size_t I = 0; I < FItems.size(); ++I) {
-        if (I > 0 && AStream.write(Separator) != Separator.size())
+    for (qsizetype I = 0; I < GetCount(); ++I) {
+        const QByteArray Bytes = detail::Utf16LE(GetString(I));
+        if ((I > 0 && AStream.write(Separator) != Separator.size())
+            || AStream.write(Bytes) != Bytes.size())
             throw EStrUtil(u"Écriture du flux impossible : %1"_s.arg(AStream.errorString()));
-        FItems[I]->SaveToStream(AStream);
     }
     return Self();
 }
@@ -704,7 +1001,7 @@ IStringList T_StringList::SaveToStream(QIODevice& AStream, const QString& ASepar
 std::unique_ptr<QIODevice> T_StringList::AsStream(const QString& ASeparator) const
 {
     auto Stream = std::make_unique<QBuffer>();
-    Stream->setData(detail::EncodeText(GetAsArray().join(ASeparator), TEncoding::Ansi));
+    Stream->setData(detail::EncodeText(Joined(ASeparator), TEncoding::Ansi));
     Stream->open(QIODevice::ReadWrite);
     return Stream;
 }
@@ -716,7 +1013,8 @@ IStringList T_StringList::ListDirectory(const QString& ADir, const QString& AMas
     const qsizetype Slash = ADir.lastIndexOf(u'/');
     const QString Folder = Slash >= 0 ? ADir.left(Slash + 1) : u"."_s;
     const QString Prefix = ADir.mid(Slash + 1);
-    const QString Base = ADir.endsWith(u'/') ? ADir : ADir + u'/';
+    // The folder part names the entries found: a name prefix is not a folder.
+    const QString Base = ADir.left(Slash + 1);
     const QDir Dir(Folder);
     const QStringList Names = Dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

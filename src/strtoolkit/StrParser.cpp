@@ -7,6 +7,7 @@ TStringCursor::TStringCursor(IString ASource, qsizetype APos, qsizetype ALength,
     , FExpr(std::move(AnExpr))
     , FPos(APos)
     , FLen(ALength)
+    , FFoundEmpty(ALength == 0)
 { }
 
 QString TStringCursor::GetText() const

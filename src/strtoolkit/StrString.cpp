@@ -209,7 +209,7 @@ IString TString::ImplodeFrom(const QStringList& ATexts, const QString& ASeparato
 
 IString TString::ImplodeFrom(const IStringList& AList, const QString& ASeparator)
 {
-    FVal = AList ? AList->GetAsArray().join(ASeparator) : QString();
+    FVal = AList ? AList->Joined(ASeparator) : QString();
     return Self();
 }
 
@@ -418,7 +418,7 @@ qsizetype TString::CountSubString(const QString& ASubString) const
 
 bool TString::MatchesExpr(const QString& AnExpr) const
 {
-    return AnExpr.isEmpty() || detail::TMatcher(detail::FreshEngine(AnExpr), FVal).Next();
+    return detail::MatchesExpr(FVal, AnExpr);
 }
 
 bool TString::Like(const IString& APattern) const
@@ -472,30 +472,29 @@ QString TString::SecondMatch(const QString& AnExpr)
 
 IStringList TString::ListMatch(const QString& AnExpr)
 {
-    IStringList Result = MakeStringList();
-    std::vector<IString>& Items = Result->FItems;
-    const QStringView Text(FVal);
-    detail::ForEachSpan(Engine(AnExpr), Text, [&](qsizetype AStart, qsizetype ALength) {
-        Items.push_back(Piece(Text.sliced(AStart, ALength)));
+    const TRegExpr& Re = Engine(AnExpr);
+    const QChar* Data = FVal.constData();
+    std::vector<T_StringList::TSpan>& Spans = T_StringList::Scratch();
+    detail::ForEachSpan(Re, FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Spans.push_back({ Data + AStart, ALength });
         return true;
     });
-    return Result;
+    return T_StringList::FromSpans(FVal, Spans);
 }
 
 IStringList TString::Split(const QString& AnExpr)
 {
-    IStringList Result = MakeStringList();
-    std::vector<IString>& Items = Result->FItems;
-    const QStringView Text(FVal);
     const TRegExpr& Re = Engine(AnExpr);
+    const QChar* Data = FVal.constData();
+    std::vector<T_StringList::TSpan>& Spans = T_StringList::Scratch();
     qsizetype PieceStart = 0;
-    detail::ForEachSpan(Re, Text, [&](qsizetype AStart, qsizetype ALength) {
-        Items.push_back(Piece(Text.sliced(PieceStart, AStart - PieceStart)));
+    detail::ForEachSpan(Re, FVal, [&](qsizetype AStart, qsizetype ALength) {
+        Spans.push_back({ Data + PieceStart, AStart - PieceStart });
         PieceStart = AStart + ALength;
         return true;
     });
-    Items.push_back(Piece(Text.sliced(PieceStart)));
-    return Result;
+    Spans.push_back({ Data + PieceStart, FVal.size() - PieceStart });
+    return T_StringList::FromSpans(FVal, Spans);
 }
 
 qsizetype TString::Find(const QString& AnExpr, QString& Matched, qsizetype FromPos, int MatchIndex)
@@ -516,36 +515,26 @@ qsizetype TString::Find(const QString& AnExpr, QString& Matched, qsizetype FromP
 
 IStringCursor TString::Find(const QString& AnExpr, const IStringCursor& FromPos, int MatchIndex)
 {
-    // The match must start after the cursor's end. As in Perl, an empty match right where the
-    // previous one ended is passed over, so an expression that matches empty text moves on.
+    // The match must start after the cursor's end, and empty matches are walked as the list
+    // operations walk them: after an empty match, a non-empty one at the same place comes first,
+    // then the search moves on by one character. The cursor remembers whether its match was
+    // empty, since writing its text changes its length.
     const qsizetype After = FromPos ? std::max<qsizetype>(FromPos->GetEndPos(), 0) : 0;
-    const auto Accepted = [&](qsizetype AStart, qsizetype ALength) {
-        return AStart >= After && !(FromPos && ALength == 0 && AStart == After);
-    };
+    const bool AfterEmpty = FromPos && FromPos->FFoundEmpty;
     const TRegExpr& Re = Engine(AnExpr);
     if (MatchIndex == 0) {
-        // A search never starts between the two halves of a surrogate pair: it would find nothing.
-        const auto WholeCharacter = [this](qsizetype AnOffset) {
-            const bool Inside = AnOffset > 0 && AnOffset < FVal.size()
-                && FVal.at(AnOffset).isLowSurrogate() && FVal.at(AnOffset - 1).isHighSurrogate();
-            return Inside ? AnOffset + 1 : AnOffset;
-        };
         detail::TMatcher M(Re, FVal);
-        for (qsizetype From = WholeCharacter(After); From <= FVal.size();
-             From = WholeCharacter(From + 1)) {
-            if (!M.MatchAt(From))
-                return nullptr;
-            if (Accepted(M.Start(), M.Length()))
-                return std::make_shared<TStringCursor>(Self(), M.Start() + 1, M.Length(), AnExpr);
-        }
-        return nullptr;
+        if (!M.Resume(After, AfterEmpty))
+            return nullptr;
+        return std::make_shared<TStringCursor>(Self(), M.Start() + 1, M.Length(), AnExpr);
     }
     IStringCursor Result;
     detail::ForEachMatch(Re, FVal, [&](const detail::TMatcher& M) {
         const qsizetype Start = M.Start(MatchIndex);
-        if (Start < 0 || !Accepted(Start, M.Length(MatchIndex)))
+        const qsizetype Length = M.Length(MatchIndex);
+        if (Start < After || (AfterEmpty && Length == 0 && Start == After))
             return true;
-        Result = std::make_shared<TStringCursor>(Self(), Start + 1, M.Length(MatchIndex), AnExpr);
+        Result = std::make_shared<TStringCursor>(Self(), Start + 1, Length, AnExpr);
         return false;
     });
     return Result;
@@ -774,6 +763,11 @@ QByteArray TString::ANSI_Encoded() const
 }
 
 // --- Modifiers and compiled expressions
+
+bool TString::HasModifiers() const
+{
+    return FExtras && !FExtras->Mods.empty();
+}
 
 std::vector<IStrModifier>& TString::GetModifiers()
 {

@@ -278,8 +278,10 @@ public:
 private:
     friend class TStrModifier;
     friend class TStringCursor;
+    friend class T_StringList; // makes the items' objects from their texts
     friend IString MakeString(const QString&);
     IString Self() { return shared_from_this(); }
+    bool HasModifiers() const;
     // The engine that holds AnExpr: the pooled one or the private one (Algorithms of selection).
     const TRegExpr& Engine(const QString& AnExpr);
     // A new pooled string holding AText, for pieces cut out of this one.
@@ -306,6 +308,7 @@ public:
     int Compare(const IString& Left, const IString& Right) const;
 
 private:
+    friend class T_StringList; // sorts texts without objects when no closure decides
     int FType = 0;
     TCompareFunc FInlineFct;
 };
@@ -342,16 +345,18 @@ public:
     static IStringList Create(bool AUsesDictionary = false);
 
     // Access
-    qsizetype GetCount() const { return static_cast<qsizetype>(FItems.size()); }
+    qsizetype GetCount() const { return static_cast<qsizetype>(FSpans.size()); }
+    // The item's object, made on the first request and kept: the same object every time.
     const IString& GetItem(qsizetype Index) const;
     IStringList SetItem(qsizetype Index, const IString& AnItem);
-    const QString& GetString(qsizetype Index) const { return GetItem(Index)->GetVal(); }
+    // The item's text, without making its object.
+    QString GetString(qsizetype Index) const;
     IStringList SetString(qsizetype Index, const QString& AStr);
     QString GetStringDef(qsizetype Index, const QString& ADefault) const;
     bool HasIndex(qsizetype AnIndex) const { return AnIndex >= 0 && AnIndex < GetCount(); }
     IString First() const;
     IString Last() const;
-    bool IsEmpty() const { return FItems.empty(); }
+    bool IsEmpty() const { return FSpans.empty(); }
     iterator begin() const { return { this, 0 }; }
     iterator::Sentinel end() const { return {}; }
     const T_StringList& GetEnumerator() const { return *this; }
@@ -435,19 +440,57 @@ public:
 
 private:
     friend class TString; // fills the lists it returns directly
+
+    // Items are kept as texts: a run of code units in one of the list's stores, shared and never
+    // changed, so that splitting a text or copying a list copies no text. An item's object is
+    // made when it is asked for; from then on the object holds the item's text.
+    struct TSpan {
+        const QChar* Data = nullptr;
+        qsizetype Size = 0;
+    };
+
     IStringList Self() { return shared_from_this(); }
-    void InsertItem(qsizetype AnIndex, IString AnItem);
-    void RemoveAt(qsizetype AnIndex);
+    // Spans gathered before the list is made, emptied: its memory serves call after call, so
+    // that a large result is not built in memory fresh from the system each time.
+    static std::vector<TSpan>& Scratch();
+    // A new list of the texts ASpans of AStore, which take ASpans' place in the scratch.
+    static IStringList FromSpans(const QString& AStore, std::vector<TSpan>& ASpans);
+    QStringView TextAt(qsizetype AnIndex) const;
+    const IString* ObjectAt(qsizetype AnIndex) const;
+    void CheckIndex(qsizetype AnIndex) const;
+    // The stores of AnOther become stores of this list too, so that spans of its texts may be
+    // added (AddSpanOf).
+    void AdoptStores(const T_StringList& AnOther);
+    void AddStore(const QString& AText);
+    // New items at the end: a text of this list's stores, a text of its own, an object, or the
+    // text of AnOther's item AnIndex as a new item (its stores adopted beforehand).
+    void AddSpan(TSpan ASpan);
+    void AddText(const QString& AText);
+    void AddObject(IString AnObject);
+    void AddTextOf(const T_StringList& AnOther, qsizetype AnIndex);
+    // The objects' slots, made when the first object is.
+    void MakeObjectSlots() const;
+    void ReplaceText(qsizetype AnIndex, const QString& AText);
+    void RemoveRange(qsizetype AFrom, qsizetype ATo);
     void RemoveItems(const std::vector<bool>& ARemoved);
     void ClearItems();
+    // Drops the stores that no longer pay for themselves.
+    void Settle();
     void Reindex();
-    void CheckIndex(qsizetype AnIndex) const;
+    void IndexAdd(QStringView AText);
+    void IndexRemove(QStringView AText);
     qsizetype FindFirst(const QString& AValue, bool IgnoreCase) const;
     IStringList WriteLines(const QString& AFileName, bool AAppend);
-    std::vector<bool> MinusMask(const QStringList& ATexts, bool ACaseSensitive) const;
+    std::vector<bool> MinusMask(const T_StringList& AnOther, bool ACaseSensitive) const;
+    // A new list of Copy of the items not removed (all when ARemoved is empty).
     IStringList CopyKept(const std::vector<bool>& ARemoved) const;
+    QString Joined(QStringView ASeparator) const;
 
-    std::vector<IString> FItems;
+    std::vector<TSpan> FSpans;
+    mutable std::vector<IString> FObjects; // empty, or one per item: nil until made
+    std::vector<QString> FStores;
+    qsizetype FStoreChars = 0; // total size of the stores
+    qsizetype FSpanChars = 0; // total size of the spans
     bool FUseDic = false;
     // Number of items per text; kept in step by every list operation.
     QHash<QString, qsizetype> FDic;
@@ -497,10 +540,12 @@ public:
     const QString& GetExpression() const { return FExpr; }
 
 private:
+    friend class TString;
     IString FSource;
     QString FExpr;
     qsizetype FPos;
     qsizetype FLen;
+    bool FFoundEmpty; // the match was empty when found, whatever text was written since
 };
 
 class TStringParser;

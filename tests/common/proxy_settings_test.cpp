@@ -3,7 +3,7 @@
 #include "as_nobody.h"
 #include "common/ProxySettings.h"
 #include "common/SimpleCrypt.h"
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "test_environment.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The system proxy of Linux: the environment rendered into the list form Windows gives, and
 // read back through the proxy look-up.
 #include "common/ProxySettings.h"
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The shortcut writer's inputs: any target, working directory, arguments, description and show
 // command either is refused or gives a file whose every part lies where its sizes say.
-#include "platform/shell_link_writer.h"
+#include "platform/linux/shell_link_writer.h"
 
 #include "fuzz_support.h"
 #include "platform/platform.h"

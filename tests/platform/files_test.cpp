@@ -1,4 +1,4 @@
-#include "platform/file_copy.h"
+#include "platform/linux/file_copy.h"
 #include "platform_contract.h"
 #include "test_environment.h"
 
@@ -77,6 +77,26 @@ TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
         EXPECT_FALSE(this->platform().attributes(path)->readOnly);
     }
     EXPECT_FALSE(this->platform().setArchiveOnly(folder / "missing"));
+}
+
+TYPED_TEST(FilesContract, TheProgramFolderHoldsTheRunningProgram)
+{
+    const fs::path folder = this->platform().programFolder();
+    EXPECT_TRUE(fs::exists(folder / "platform_tests")) << folder;
+}
+
+TYPED_TEST(FilesContract, CopyFileKeepsTimeAndMovesTheWindow)
+{
+    const fs::path folder = makeFolder("copy");
+    const fs::path source = folder / "big.dat";
+    std::ofstream(source, std::ios::binary) << std::string(20u << 20, 'x');
+    int steps = 0;
+    EXPECT_FALSE(this->platform().copyFile(source, folder / "copy.dat", [&] { ++steps; }));
+    EXPECT_EQ(fs::file_size(folder / "copy.dat"), 20u << 20);
+    EXPECT_EQ(fs::last_write_time(folder / "copy.dat"), fs::last_write_time(source));
+    EXPECT_GE(steps, 2); // a large file gives the window a step per chunk
+    EXPECT_TRUE(this->platform().copyFile(folder / "missing", folder / "other.dat"));
+    EXPECT_FALSE(fs::exists(folder / "other.dat"));
 }
 
 TEST(FileCopy, CopiesWholeAndKeepsTheSourceSafe)

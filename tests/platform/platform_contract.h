@@ -2,7 +2,7 @@
 // implementation of `Platform` runs the same tests by adding itself to PlatformImplementations.
 #pragma once
 
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 

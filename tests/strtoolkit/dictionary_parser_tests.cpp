@@ -99,7 +99,9 @@ TEST(StringParser, CursorsOverSubMatchesAndEmptyMatches)
     }
     EXPECT_EQ(Values, (QStringList { u"v1"_s, u"v2"_s }));
     // An expression that matches empty text moves on instead of looping, over whole characters,
-    // whether the cursor is the whole match or a sub-match.
+    // whether the cursor is the whole match or a sub-match; empty matches come as in a global
+    // match: after an empty one, a non-empty one at the same place, and an empty one may follow
+    // a non-empty one.
     const struct {
         QString Subject, Expr;
         int MatchIndex;
@@ -110,6 +112,11 @@ TEST(StringParser, CursorsOverSubMatchesAndEmptyMatches)
         { u"a\U0001F600b"_s, u"x*"_s, 0, u"-a-\U0001F600-b-"_s },
         { u"a\U0001F600b"_s, u"(x*)"_s, 1, u"-a-\U0001F600-b-"_s },
         { u"\U0001F600\U0001F600"_s, u"x*"_s, 0, u"-\U0001F600-\U0001F600-"_s },
+        { u"ab"_s, u"|b"_s, 0, u"-a---"_s },
+        { u"ab"_s, u"(|b)"_s, 1, u"-a---"_s },
+        { u"aab"_s, u"a*"_s, 0, u"--b-"_s },
+        { u"aab"_s, u"(a*)"_s, 1, u"--b-"_s },
+        { u"a\r\nb"_s, u"(*CRLF)x*"_s, 0, u"-a-\r\n-b-"_s },
     };
     for (const auto& C : EmptyCases) {
         const IString E = MakeString(C.Subject);

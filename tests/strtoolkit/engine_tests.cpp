@@ -1,6 +1,7 @@
 // The expression engine against Qt's own (same engine family, same conventions): the matches, the
 // pieces between them and the replaced text must agree, where empty matches, surrogate pairs,
 // caseless accented letters, line ends and invalid UTF-16 make a walk over the text go wrong.
+#include "error_of.h"
 #include "strtoolkit/uStrUtil.h"
 #include "test_environment.h"
 
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace strtoolkit;
+using strtoolkit::test::ErrorOf;
 
 namespace {
 
@@ -64,7 +68,6 @@ const EngineCase Cases[] = {
     { "lookbehind", u"(?<=a)b"_s, u"abab bb"_s },
     { "literal separator", u";"_s, u";a;;b;"_s },
     { "literal word", u"ab"_s, u"aabab"_s },
-    { "invalid UTF-16 subject", u"\\w"_s, LoneSurrogate },
     { "alternation with an empty side", u"b|"_s, u"abc"_s },
 };
 
@@ -80,6 +83,11 @@ TEST(StringEngine, ListMatchAndSplitAgreeWithQt)
         EXPECT_EQ(MakeString(C.Subject)->SecondMatch(C.Expr), Matches.value(1));
         EXPECT_EQ(MakeString(C.Subject)->MatchesExpr(C.Expr) || C.Expr.isEmpty(),
             QRegularExpression(C.Expr).match(C.Subject).hasMatch() || C.Expr.isEmpty());
+        // The parser's cursors walk the same matches, empty ones included.
+        QStringList Cursors;
+        for (const IStringCursor& Cursor : MakeString(C.Subject)->Parser(C.Expr))
+            Cursors.append(Cursor->GetText());
+        EXPECT_EQ(Cursors, Matches);
     }
 }
 
@@ -91,7 +99,47 @@ TEST(StringEngine, ReplaceAllAgreesWithQt)
         Expected.replace(QRegularExpression(C.Expr), u"<>"_s);
         EXPECT_EQ(MakeString(C.Subject)->ReplaceAll(C.Expr, u"<>"_s)->GetVal(), Expected);
         EXPECT_EQ(TString::Create(C.Subject)->ReplaceRE(C.Expr, u"<>"_s)->GetVal(), Expected);
+        EXPECT_EQ(MakeString(C.Subject)->Parser(C.Expr)->Replace(u"<>"_s)->GetVal(), Expected);
     }
+}
+
+TEST(StringEngine, EngineErrorsAreRaisedNotTakenForNoMatch)
+{
+    // Text that is not valid UTF-16, and a runaway expression that reaches the match limit.
+    const struct {
+        const char* Name;
+        QString Subject, Expr, Reason;
+    } Faults[] = {
+        { "invalid UTF-16", LoneSurrogate, u"\\s"_s, u"UTF-16 error"_s },
+        { "match limit", u"a"_s.repeated(40) + u'!', u"(a+)+$"_s, u"match limit exceeded"_s },
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const IString&, const QString&)> Run;
+    } Operations[] = {
+        { "ListMatch", [](const IString& S, const QString& E) { S->ListMatch(E); } },
+        { "Split", [](const IString& S, const QString& E) { S->Split(E); } },
+        { "ReplaceAll", [](const IString& S, const QString& E) { S->ReplaceAll(E, u"x"_s); } },
+        { "ReplaceRE", [](const IString& S, const QString& E) { S->ReplaceRE(E, u"x"_s); } },
+        { "MatchesExpr", [](const IString& S, const QString& E) { (void)S->MatchesExpr(E); } },
+        { "FirstMatch", [](const IString& S, const QString& E) { S->FirstMatch(E); } },
+        { "Find", [](const IString& S, const QString& E) { S->Find(E, IStringCursor()); } },
+        { "Parser", [](const IString& S, const QString& E) { S->Parser(E)->Replace(u"x"_s); } },
+    };
+    for (const auto& F : Faults)
+        for (const auto& Op : Operations) {
+            SCOPED_TRACE(std::string(F.Name) + ", " + Op.Name);
+            const IString S = MakeString(F.Subject);
+            const QString Error = ErrorOf([&] { Op.Run(S, F.Expr); });
+            EXPECT_TRUE(
+                Error.startsWith(u"Recherche de l'expression « %1 » impossible : "_s.arg(F.Expr)))
+                << Error.toStdString();
+            EXPECT_TRUE(Error.contains(F.Reason)) << Error.toStdString();
+            EXPECT_EQ(S->GetVal(), F.Subject);
+        }
+    // Blank text with a broken character is not taken for text without visible characters.
+    EXPECT_FALSE(
+        ErrorOf([&] { (void)MakeString(u"  "_s + QChar(0xDC00))->HasVisibleChars(); }).isEmpty());
 }
 
 TEST(StringEngine, SubMatchPositionsAgreeWithQt)

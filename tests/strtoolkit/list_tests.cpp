@@ -95,6 +95,8 @@ TEST(StringListRemoval, PopRemovesThePoppedPosition)
     L->Add(Shared);
     L->Add(u"middle"_s);
     L->Add(Shared);
+    EXPECT_EQ(L->First(), Shared);
+    EXPECT_EQ(L->Last(), Shared);
     EXPECT_EQ(L->Pop(false), Shared);
     ASSERT_EQ(L->GetCount(), 2);
     EXPECT_EQ(L->GetItem(0), Shared); // the first occurrence stays
@@ -104,6 +106,8 @@ TEST(StringListRemoval, PopRemovesThePoppedPosition)
     EXPECT_FALSE(L->Contains(u"s"_s));
     L->Clear();
     EXPECT_EQ(L->Pop(), nullptr);
+    EXPECT_EQ(L->First(), nullptr);
+    EXPECT_EQ(L->Last(), nullptr);
     EXPECT_TRUE(L->IsEmpty());
 }
 
@@ -114,6 +118,12 @@ TEST(StringListIndex, StaysInStepWithTheItems)
     EXPECT_EQ(L->AddIfNotExists(u"a"_s), -1);
     EXPECT_EQ(L->AddIfNotExists(u"c"_s), 2);
     EXPECT_EQ(L->AddIfNotExists(u"C"_s, false), -1);
+    const IString Object = MakeString(u"d"_s);
+    EXPECT_EQ(L->AddIfNotExists(Object), 3);
+    EXPECT_EQ(L->GetItem(3), Object); // the object itself, not a copy
+    EXPECT_EQ(L->AddIfNotExists(MakeString(u"D"_s), false), -1);
+    EXPECT_EQ(L->AddIfNotExists(MakeString(u"D"_s), true), 4);
+    L->Delete(4);
     L->Delete(u"a"_s);
     EXPECT_FALSE(L->Contains(u"a"_s));
     L->SetString(0, u"z"_s);
@@ -124,6 +134,9 @@ TEST(StringListIndex, StaysInStepWithTheItems)
     EXPECT_FALSE(L->Contains(u"c"_s));
     L->ModifyAll([](const QString& S, const QString&) { return S + u'!'; });
     EXPECT_TRUE(L->Contains(u"y!"_s));
+    L->ForEach([](const IString& Item) { Item->Concat(u"?"_s); });
+    EXPECT_TRUE(L->Contains(u"y!?"_s));
+    EXPECT_FALSE(L->Contains(u"y!"_s));
     L->Clear();
     EXPECT_FALSE(L->Contains(u"y!"_s));
 }
@@ -153,6 +166,19 @@ TEST(StringListFormatting, CollapseAsFormatAndDictionary)
     const IStringList L = ListOf({ u"a"_s, u"b"_s, u"c"_s });
     EXPECT_EQ(L->CollapseAsFormat(u"%-%-{0}"_s)->GetVal(), u"a-b-a"_s);
     EXPECT_EQ(L->CollapseAsFormat(u"{2}%%%%"_s)->GetVal(), u"cbc%%"_s);
+    // FormatList assigns through the items' modifiers, FormatAll writes the value directly.
+    const IString Marked = MakeString(u"a"_s);
+    Marked->Modify([](const QString&, const QString& NewVal) { return NewVal + u'!'; });
+    const IStringList Formatted = MakeStringList(true);
+    Formatted->Add(Marked);
+    Formatted->Add(u"b"_s);
+    EXPECT_EQ(Formatted->FormatList(u"[%1]"_s), Formatted);
+    EXPECT_EQ(Formatted->GetAsArray(), (QStringList { u"[a!]!"_s, u"[b]"_s }));
+    EXPECT_TRUE(Formatted->Contains(u"[b]"_s));
+    EXPECT_EQ(
+        Formatted->FormatAll(u"(%1)"_s)->GetAsArray(), (QStringList { u"([a!]!)"_s, u"([b])"_s }));
+    EXPECT_TRUE(Formatted->Contains(u"([b])"_s));
+    EXPECT_EQ(Formatted->GetItem(0), Marked);
     EXPECT_EQ(ListOf({ u"a"_s })->FormatAll(u"[%1]"_s)->GetAsArray(), QStringList { u"[a]"_s });
     const IStringDictionary D = ListOf({ u"k=1"_s, u"j=2"_s, u"k=3"_s })->MakeDictionary(u"="_s);
     EXPECT_EQ(D->GetCount(), 2);
@@ -218,12 +244,77 @@ TEST(StringListLoops, RangeForAndChangesDuringTheLoop)
             L->Clear();
     }
     EXPECT_EQ(Seen, u"a"_s);
+    // ForEach hands each item in order; a closure that empties the list ends the walk.
+    const IStringList Walked = ListOf({ u"a"_s, u"b"_s, u"c"_s });
+    QStringList Order;
+    EXPECT_EQ(Walked->ForEach([&](const IString& Item) {
+        Order.append(Item->GetVal());
+        if (Item->GetVal() == u"b"_s)
+            Walked->Clear();
+        EXPECT_FALSE(Item->GetVal().isEmpty()); // the handle outlives its removal
+    }),
+        Walked);
+    EXPECT_EQ(Order, (QStringList { u"a"_s, u"b"_s }));
+    Walked->ForEach(TStringProc()); // nil closure: nothing happens
     const IStringList Same = ListOf({ u"x"_s });
     Same->Assign(Same);
     EXPECT_EQ(Same->GetAsArray(), QStringList { u"x"_s });
     Same->AddRange(Same);
     EXPECT_EQ(Same->GetCount(), 2);
     EXPECT_EQ(Same->GetItem(0), Same->GetItem(1));
+}
+
+TEST(StringListStorage, TextsOutliveTheirSourceAndObjectsStayThemselves)
+{
+    // Pieces keep their texts whatever becomes of the string they were cut from.
+    IString Source = MakeString(u"a;bb;;ccc"_s);
+    const IStringList Pieces = Source->Split(u";"_s);
+    const IStringList Matches = Source->ListMatch(u"c+|b+"_s);
+    Source->Concat(u";d"_s)->ToUpperFirstLetter();
+    Source->ReplaceAll(u"b"_s, u"X"_s);
+    Source.reset();
+    EXPECT_EQ(Pieces->GetAsArray(), (QStringList { u"a"_s, u"bb"_s, u""_s, u"ccc"_s }));
+    EXPECT_EQ(Matches->GetAsArray(), (QStringList { u"bb"_s, u"ccc"_s }));
+
+    // An item's object is made once; changing it changes the item, wherever the item moves.
+    const IString B = Pieces->GetItem(1);
+    EXPECT_EQ(Pieces->GetItem(1), B);
+    B->Concat(u"!"_s);
+    EXPECT_EQ(Pieces->GetString(1), u"bb!"_s);
+    EXPECT_EQ(Pieces->Implode(u","_s)->GetVal(), u"a,bb!,,ccc"_s);
+    Pieces->Delete(0);
+    Pieces->Sort(1);
+    EXPECT_EQ(Pieces->GetAsArray(), (QStringList { u"ccc"_s, u"bb!"_s, u""_s }));
+    EXPECT_EQ(Pieces->GetItem(1), B);
+    EXPECT_TRUE(Pieces->Contains(B));
+    const IStringList Copied = Pieces->Copy();
+    EXPECT_FALSE(Copied->Contains(B)); // a copy holds new objects
+    B->Clear();
+    EXPECT_EQ(Copied->GetString(1), u"bb!"_s);
+
+    // Many pieces of a long text, most of them removed: the rest keep their texts and objects.
+    QStringList Numbers;
+    for (int I = 0; I < 20000; ++I)
+        Numbers.append(QString::number(I));
+    const IStringList Long = MakeString(Numbers.join(u';'))->Split(u";"_s);
+    const IString Kept = Long->GetItem(14321);
+    Long->DeleteAll(u"[1-9]"_s)->Add(u"end"_s);
+    EXPECT_EQ(Long->GetAsArray(), (QStringList { u"0"_s, u"end"_s }));
+    EXPECT_EQ(Kept->GetVal(), u"14321"_s);
+
+    // A list used as a queue for long keeps its texts in order.
+    const IStringList Queue = MakeStringList(true);
+    QStringList Popped;
+    for (int I = 0; I < 3000; ++I) {
+        Queue->Add(QString::number(I).repeated(40));
+        if (I % 3 != 0)
+            Popped.append(Queue->Pop()->GetVal().left(1));
+    }
+    EXPECT_EQ(Queue->GetCount(), 1000);
+    EXPECT_EQ(Queue->GetString(999), u"2999"_s.repeated(40));
+    EXPECT_TRUE(Queue->Contains(u"2999"_s.repeated(40)));
+    EXPECT_FALSE(Queue->Contains(u"0"_s.repeated(40)));
+    EXPECT_EQ(Popped.front(), u"0"_s);
 }
 
 struct EolCase {
@@ -310,8 +401,12 @@ TEST(StringListFiles, ListDirectoryFiltersByExpression)
     L->ListDirectory(Folder, u"(?i)\\.txt$"_s, false);
     EXPECT_EQ(
         L->GetAsArray(), (QStringList { u".hidden.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"sub.txt"_s }));
+    // A name prefix lists the folder's matching entries under their real paths.
     L->ListDirectory(Folder + u"a"_s, u"txt"_s, true);
-    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"a/a.txt"_s });
+    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"a.txt"_s });
+    EXPECT_TRUE(QFile::exists(L->GetString(0)));
+    L->ListDirectory(Folder + u"s"_s, {}, true);
+    EXPECT_EQ(L->GetAsArray(), QStringList { Folder + u"sub.txt"_s });
     L->ListDirectory(Folder + u"missing/"_s, {}, false);
     EXPECT_TRUE(L->IsEmpty());
 }

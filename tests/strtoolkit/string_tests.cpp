@@ -14,6 +14,11 @@ using strtoolkit::test::ErrorOf;
 
 namespace {
 
+IStringList ListOf(const QStringList& ATexts)
+{
+    return MakeStringList()->Add(ATexts);
+}
+
 struct EditCase {
     const char* Name;
     QString Input;
@@ -76,6 +81,28 @@ TEST(StringEdits, GiveTheExpectedText)
                 return S->Concat(QStringList { u"b"_s, u"c"_s });
             },
             u"bc"_s },
+        { "Concat string object", u"a"_s,
+            [](const IString& S) { return S->Concat(MakeString(u"b"_s)); }, u"ab"_s },
+        { "Concat list replaces", u"a"_s,
+            [](const IString& S) {
+                return S->Concat(ListOf({ u"b"_s, u"c"_s }));
+            },
+            u"bc"_s },
+        { "Concat objects replaces, nil skipped", u"a"_s,
+            [](const IString& S) {
+                return S->Concat(
+                    std::vector<IString> { MakeString(u"b"_s), nullptr, MakeString(u"c"_s) });
+            },
+            u"bc"_s },
+        { "AssignTo sets the other through its modifiers", u"abc"_s,
+            [](const IString& S) {
+                const IString Target = MakeString();
+                Target->Modify(
+                    [](const QString&, const QString& NewVal) { return NewVal.toUpper(); });
+                EXPECT_EQ(S->AssignTo(Target), S);
+                return Target;
+            },
+            u"ABC"_s },
         { "ImplodeFrom array", u"x"_s,
             [](const IString& S) {
                 return S->ImplodeFrom({ u"a"_s, u"b"_s }, u","_s);
@@ -162,6 +189,18 @@ TEST(StringSearch, AnswersAsExpected)
                 return S->ContainsAnyOf({ u"x"_s, u"AB"_s }, true);
             },
             false },
+        { "ContainsAnyof list case-insensitive", u"Abc"_s,
+            [](const IString& S) {
+                return S->ContainsAnyof(ListOf({ u"x"_s, u"AB"_s }), false);
+            },
+            true },
+        { "ContainsAnyof list case-sensitive", u"Abc"_s,
+            [](const IString& S) {
+                return S->ContainsAnyof(ListOf({ u"x"_s, u"AB"_s }), true);
+            },
+            false },
+        { "ContainsAnyof nil list", u"Abc"_s,
+            [](const IString& S) { return S->ContainsAnyof(nullptr, false); }, false },
         { "StartsWith", u"abc"_s, [](const IString& S) { return S->StartsWith(u"ab"_s); }, true },
         { "MatchesExpr empty", u"abc"_s, [](const IString& S) { return S->MatchesExpr({}); },
             true },
@@ -419,6 +458,33 @@ TEST(StringStreams, SaveAndReloadThroughFiles)
     EXPECT_EQ(Saved.readAll(), u"Élève\r\n"_s.toUtf8());
     EXPECT_EQ(MakeString()->LoadFromFile(File)->GetVal(), u"Élève\r\n"_s);
     EXPECT_FALSE(ErrorOf([&] { MakeString()->LoadFromFile(File + u".absent"_s); }).isEmpty());
+    EXPECT_EQ(S->ANSI_Encoded(), u"Élève"_s.toUtf8());
+    EXPECT_EQ(S->UTF8_Encoded(), QByteArray("\xC3\x89l\xC3\xA8ve"));
+}
+
+TEST(StringStreams, LoadFromFileWithAnExplicitEncoding)
+{
+    const QString File
+        = QString::fromStdString((vex::test::makeFolder("str") / "encoded.txt").string());
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        TEncoding Encoding;
+    } Cases[] = {
+        { "UTF-16 LE without mark", QByteArray("\xC9\0l\0\xE8\0", 6), TEncoding::Unicode },
+        { "UTF-16 BE, its mark skipped", QByteArray("\xFE\xFF\0\xC9\0l\0\xE8", 8),
+            TEncoding::BigEndianUnicode },
+        { "ANSI, Windows-1252", QByteArray("\xC9l\xE8"), TEncoding::Ansi },
+        { "UTF-8, its mark skipped", QByteArray("\xEF\xBB\xBF\xC3\x89l\xC3\xA8"), TEncoding::Utf8 },
+    };
+    for (const auto& C : Cases) {
+        QFile Raw(File);
+        ASSERT_TRUE(Raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Raw.write(C.Bytes);
+        Raw.close();
+        EXPECT_EQ(MakeString(u"old"_s)->LoadFromFile(File, C.Encoding)->GetVal(), u"Élè"_s)
+            << C.Name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "client/ui/enregistrement.h"
 
 #include "client/deploiement_client.h"
+#include "common/program_folder.h"
 #include "ui/messages.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
@@ -148,7 +149,7 @@ TfmEnregistrement::TfmEnregistrement(
 
 QString TfmEnregistrement::dossierProgramme()
 {
-    return QCoreApplication::applicationDirPath() + u'/';
+    return common::programFolder();
 }
 
 void TfmEnregistrement::construire()

@@ -2,7 +2,7 @@
 
 #include "common/folder_walk.h"
 #include "install/core/UConfig.h"
-#include "platform/file_copy.h"
+#include "platform/windows_command_line.h"
 
 #include <algorithm>
 #include <exception>
@@ -101,15 +101,20 @@ SourcesDeploiement CalculerSources(const ContexteDeploiement& contexte)
     return { ishield + u'/' + contexte.VersionLogiciel + u"/*.*"_s, ishield + u"/client/*.*"_s };
 }
 
+namespace {
+
+std::string programmeParefeu(const QString& dossierInstall)
+{
+    return (dossierInstall + u"\\vexinstall.exe"_s).toStdString();
+}
+
+} // namespace
+
 QString LigneRegleParefeu(const QString& dossierInstall)
 {
-    // The line goes through the command interpreter: a quote would end the program's path.
-    for (QChar c : dossierInstall) {
-        if (c == u'"' || c.unicode() < u' ')
-            return {};
-    }
-    return u"cmd /C netsh firewall set allowedprogram \""_s + dossierInstall
-        + u"\\vexinstall.exe\" vexinstall"_s;
+    const std::optional<std::string> ligne
+        = platform::firewallRuleCommandLine(programmeParefeu(dossierInstall), "vexinstall");
+    return ligne ? QString::fromStdString(*ligne) : QString();
 }
 
 bool TerminerInstallation(const TConfig& config)
@@ -182,8 +187,8 @@ BilanCopie TDeploiement::CopierDossier(
         // Every file moves the marker alike, whether it was left out, copied or refused.
         bool copie = false;
         if (!(excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))) {
-            if (std::error_code erreur = platform::copyFileChunked(
-                    fichier.source, fichier.destination, [this] { avancer(); }))
+            if (std::error_code erreur
+                = platform_.copyFile(fichier.source, fichier.destination, [this] { avancer(); }))
                 bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
             else
                 copie = true;
@@ -210,11 +215,8 @@ void TDeploiement::AjouterRegleParefeu()
 {
     if (contexte_.WindowsVersion <= 4)
         return;
-    const QString ligne = LigneRegleParefeu(contexte_.DossierInstall);
-    if (ligne.isEmpty())
-        return;
     try {
-        platform_.runHidden(ligne.toStdString());
+        platform_.allowThroughFirewall(programmeParefeu(contexte_.DossierInstall), "vexinstall");
     } catch (const std::exception&) {
         // Nobody waits for the rule: a firewall that refuses it changes nothing here.
     }
@@ -308,7 +310,7 @@ bool TDeploiement::plan(TConfig* config)
             supprimerSansCasse(platform_, destination);
             const fs::path depuis = platform_.resolveNoCase(source).value_or(source);
             if (std::error_code erreur
-                = platform::copyFileChunked(depuis, destination, [this] { avancer(); })) {
+                = platform_.copyFile(depuis, destination, [this] { avancer(); })) {
                 echecs << fichierNonCopie(destination, erreur);
                 return;
             }

@@ -2,7 +2,7 @@
 #include "install/core/UConfig.h"
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>

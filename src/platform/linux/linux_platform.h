@@ -2,8 +2,8 @@
 // relocationRoot() when VEXCD_RACINE is set, read at each call.
 #pragma once
 
+#include "platform/linux/registry_store.h"
 #include "platform/platform.h"
-#include "platform/registry_store.h"
 
 namespace vex::platform {
 
@@ -25,6 +25,13 @@ public:
     std::optional<FileAttributes> attributes(const fs::path& path) override;
     bool setArchiveOnly(const fs::path& path) override;
     std::optional<fs::path> resolveNoCase(const fs::path& path) override;
+    std::error_code copyFile(const fs::path& from, const fs::path& to,
+        const std::function<void()>& between = {}) override;
+    fs::path programFolder() override;
+
+    // Read: UTF-8 when valid, else Windows-1252 (files made on Windows); written as UTF-8.
+    std::u16string decodeAnsi(std::string_view bytes) override;
+    std::string encodeAnsi(std::u16string_view text) override;
 
     bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
         const fs::path& workingDirectory = {}) override;

@@ -1,4 +1,4 @@
-#include "platform/process_launch.h"
+#include "platform/linux/process_launch.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "platform/registry_store.h"
+#include "platform/linux/registry_store.h"
 
-#include "platform/atomic_file.h"
+#include "platform/linux/atomic_file.h"
 #include "platform/reg_document.h"
 #include "platform/text_encoding.h"
 

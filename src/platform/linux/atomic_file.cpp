@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "platform/linux/atomic_file.h"
 
 #include "platform/platform.h"
 

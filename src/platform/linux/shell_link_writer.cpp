@@ -1,6 +1,6 @@
-#include "platform/shell_link_writer.h"
+#include "platform/linux/shell_link_writer.h"
 
-#include "platform/atomic_file.h"
+#include "platform/linux/atomic_file.h"
 #include "platform/text_encoding.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/file_copy.h"
+#include "platform/linux/file_copy.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,11 @@
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 
-#include "platform/process_launch.h"
-#include "platform/shell_link_writer.h"
+#include "platform/folder_names.h"
+#include "platform/linux/file_copy.h"
+#include "platform/linux/process_launch.h"
+#include "platform/linux/shell_link_writer.h"
 #include "platform/text_encoding.h"
+#include "platform/windows_1252.h"
 #include "platform/windows_command_line.h"
 
 #include <cctype>
@@ -73,6 +76,12 @@ bool entryExists(const fs::path& path)
 }
 
 } // namespace
+
+Platform& builtIn()
+{
+    static LinuxPlatform platform;
+    return platform;
+}
 
 LinuxPlatform::LinuxPlatform()
     : registry_(&LinuxPlatform::registryStoreFile)
@@ -162,16 +171,7 @@ std::optional<fs::path> LinuxPlatform::resolveNoCase(const fs::path& path)
             result = exact;
             continue;
         }
-        // Names are compared folded; of several that fold alike, the smallest wins so that
-        // the answer does not depend on the order of the folder.
-        const std::string wanted = foldCaseUtf8(part.string());
-        std::optional<std::string> match;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(result.empty() ? "." : result, ec)) {
-            std::string name = entry.path().filename().string();
-            if (foldCaseUtf8(name) == wanted && (!match || name < *match))
-                match = std::move(name);
-        }
+        const std::optional<std::string> match = FolderNames(result).find(part.string());
         if (!match)
             return std::nullopt;
         result /= *match;
@@ -181,6 +181,48 @@ std::optional<fs::path> LinuxPlatform::resolveNoCase(const fs::path& path)
     if (!path.has_filename() && path.has_relative_path())
         result /= ""; // keeps the trailing separator it was asked with
     return result;
+}
+
+std::error_code LinuxPlatform::copyFile(
+    const fs::path& from, const fs::path& to, const std::function<void()>& between)
+{
+    return copyFileChunked(from, to, between);
+}
+
+fs::path LinuxPlatform::programFolder()
+{
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : program.parent_path();
+}
+
+std::u16string LinuxPlatform::decodeAnsi(std::string_view bytes)
+{
+    std::optional<std::u16string> text = fromUtf8(bytes);
+    if (!text)
+        return decodeWindows1252(bytes);
+    if (!text->empty() && text->front() == u'\uFEFF')
+        text->erase(0, 1); // a byte-order mark is no character of the text
+    return *text;
+}
+
+std::string LinuxPlatform::encodeAnsi(std::u16string_view text)
+{
+    if (std::optional<std::string> bytes = toUtf8(text))
+        return *bytes;
+    // A lone surrogate has no UTF-8 form: it becomes the replacement character.
+    std::u16string repaired(text);
+    for (std::size_t i = 0; i < repaired.size(); ++i) {
+        const char16_t unit = repaired[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < repaired.size() && repaired[i + 1] >= 0xDC00
+            && repaired[i + 1] <= 0xDFFF)
+            ++i;
+        else if (high || low)
+            repaired[i] = u'\uFFFD';
+    }
+    return toUtf8(repaired).value_or(std::string());
 }
 
 bool LinuxPlatform::open(const std::string& fileOrUrl, const std::vector<std::string>& arguments,

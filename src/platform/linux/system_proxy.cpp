@@ -3,7 +3,7 @@
 // Windows gives: one "host:port" for every protocol, or "scheme=host:port" entries joined by
 // ";", credentials after an "@" ("host:port@user:password"). Automatic configuration does not
 // exist here: asking for it gives no proxy.
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/text_encoding.h"
 
 #include <array>
