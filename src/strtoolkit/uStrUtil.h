@@ -466,6 +466,7 @@ private:
     // New items at the end: a text of this list's stores, a text of its own, an object, or the
     // text of AnOther's item AnIndex as a new item (its stores adopted beforehand).
     void AddSpan(TSpan ASpan);
+    void PushSpan(TSpan ASpan); // without the index
     void AddText(const QString& AText);
     void AddObject(IString AnObject);
     void AddTextOf(const T_StringList& AnOther, qsizetype AnIndex);
@@ -479,6 +480,7 @@ private:
     void Settle();
     void Reindex();
     void IndexAdd(QStringView AText);
+    void IndexAdd(const QString& AText);
     void IndexRemove(QStringView AText);
     qsizetype FindFirst(const QString& AValue, bool IgnoreCase) const;
     IStringList WriteLines(const QString& AFileName, bool AAppend);
