@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # HTTP download of a 1 GB package from the local vendor test server: the download centre's
-# client against `curl -o`, 5 runs each (median), and the client's peak resident memory.
+# client against `curl -o`, alternating (median and spread), and the client's peak resident
+# memory.
 #   bash bench/vexinstall/run_http_bench.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,19 +21,14 @@ for _ in $(seq 300); do grep -q '^READY' "$work/ready" 2>/dev/null && break; sle
 port=$(sed -n 's/^READY //p' "$work/ready" | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["http_port"])')
 url="http://127.0.0.1:$port/sv/package.exe"
 
-# Both start from an empty folder: truncating an old 1 GB file would be timed otherwise.
-hyperfine --runs 5 --warmup 1 --export-json "$work/hyperfine.json" \
+# Rounds of A B B A; both start from an empty folder (truncating an old 1 GB file would be
+# timed otherwise), and each download is compared with the package.
+/usr/bin/python3 "$top/bench/alternate.py" --rounds 3 \
   --prepare "rm -f $work/out/curl.exe $work/out/vex.exe" \
-  -n "curl -o" "curl -s -f -o $work/out/curl.exe $url" \
-  -n "TTelechargementHttp" "$bench 127.0.0.1 $port package.exe $work/out/vex.exe"
-cmp "$work/state/root/vex/sv/package.exe" "$work/out/vex.exe"
-
-/usr/bin/python3 - "$work/hyperfine.json" <<'PY'
-import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-curl, vex = results["curl -o"], results["TTelechargementHttp"]
-print(f"median: curl -o {curl:.3f} s, TTelechargementHttp {vex:.3f} s, ratio {vex / curl:.3f} (target <= 1.05)")
-PY
+  --check "if [ \"\$VEX_SIDE\" = a ]; then cmp $work/state/root/vex/sv/package.exe $work/out/vex.exe; else cmp $work/state/root/vex/sv/package.exe $work/out/curl.exe; fi" \
+  --name-a "TTelechargementHttp" --a "$bench 127.0.0.1 $port package.exe $work/out/vex.exe" \
+  --name-b "curl -o" --b "curl -s -f -o $work/out/curl.exe $url" \
+  --target 1.05
 /usr/bin/time -v "$bench" 127.0.0.1 "$port" package.exe "$work/out/vex.exe" 2> "$work/time.txt"
 rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
 echo "peak resident memory of the download: $((rss / 1024)) MB (target <= 32 MB)"

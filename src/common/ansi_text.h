@@ -1,6 +1,5 @@
 // The text files the suite shares ("_logver.lic", "log.conf", "wssntconfig.ini") are in the
-// system's ANSI code page. Here: read as UTF-8 when valid, else as Windows-1252 (files made on
-// Windows); written as UTF-8.
+// system's ANSI code page, as the current platform reads and writes it.
 #pragma once
 
 #include <QByteArray>

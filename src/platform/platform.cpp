@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 
-#include "platform/linux_platform.h"
+#include "platform/windows_command_line.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -17,13 +17,18 @@ Platform& current()
 {
     if (Platform* installed = g_installed.load())
         return *installed;
-    static LinuxPlatform builtIn;
-    return builtIn;
+    return builtIn();
 }
 
 void setCurrent(Platform* platform)
 {
     g_installed.store(platform);
+}
+
+bool Platform::allowThroughFirewall(const std::string& program, const std::string& ruleName)
+{
+    const std::optional<std::string> line = firewallRuleCommandLine(program, ruleName);
+    return line && runHidden(*line);
 }
 
 fs::path relocationRoot()

@@ -1,15 +1,17 @@
 // The operating-system layer of the suite. Plain C++ without Qt, so that a Win32
-// implementation can be compiled beside the Linux one. Everything the programs ask of the
-// system goes through `Platform`; widget-free classes take a `Platform&` so that tests can
-// hand them a derived fake (another Windows version, a recorded command line).
+// implementation can be compiled beside the Linux one (src/platform/linux). Everything the
+// programs ask of the system goes through `Platform`; widget-free classes take a `Platform&` so
+// that tests can hand them a configured one (tests/support/test_platform.h).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vex::platform {
@@ -115,8 +117,25 @@ public:
     // Leaves only the archive attribute: the file becomes writable and visible.
     virtual bool setArchiveOnly(const fs::path& path) = 0;
     // The existing path whose names equal those of `path` without regard to case (an exact
-    // match wins); nullopt when none exists.
+    // match wins, see FolderNames); nullopt when none exists.
     virtual std::optional<fs::path> resolveNoCase(const fs::path& path) = 0;
+    // Copies the regular file `from` to `to`, which is created or emptied first, keeping the
+    // source's time stamps; the copy is left with only the archive attribute (writable, as
+    // setArchiveOnly leaves it). `between` runs after each large
+    // chunk, so that a window stays alive through a large file. A source that is not a regular
+    // file, and a `to` that is the source itself or not a regular file, are refused and `to`
+    // is left as it was; on failure a partial `to` is removed. A default error_code means
+    // success.
+    virtual std::error_code copyFile(
+        const fs::path& from, const fs::path& to, const std::function<void()>& between = {})
+        = 0;
+    // The folder of the running program.
+    virtual fs::path programFolder() = 0;
+
+    // --- text ---
+    // Bytes of the system's ANSI code page to text, and back.
+    virtual std::u16string decodeAnsi(std::string_view bytes) = 0;
+    virtual std::string encodeAnsi(std::u16string_view text) = 0;
 
     // --- processes ---
     // Shell "open": starts a program, or opens a document or URL with its handler, without
@@ -133,6 +152,10 @@ public:
     // Runs a Windows-style command line without a window; does not wait. The line is split
     // into arguments by the Windows rules and never passed to a shell.
     virtual bool runHidden(const std::string& commandLine) = 0;
+    // Lets `program` (its full path, as the user sees it) through the Windows firewall as
+    // `ruleName`, without waiting; false when the rule cannot be asked for (a name that would
+    // change the command, a command that cannot start).
+    virtual bool allowThroughFirewall(const std::string& program, const std::string& ruleName);
 
     // --- shell links ---
     // Writes `linkFile` in the Shell Link binary format; raises PlatformError on failure.
@@ -143,8 +166,10 @@ public:
     virtual ProxyForUrl proxyForUrl(std::u16string_view url, const SystemProxyConfig& config) = 0;
 };
 
-// The platform of this process (the Linux implementation unless a test installs another).
+// The platform of this process: the implementation compiled for the target (builtIn(), defined
+// by it) unless a test installs another.
 Platform& current();
+Platform& builtIn();
 // Installs `platform` as the current one; nullptr restores the built-in one. For tests.
 void setCurrent(Platform* platform);
 

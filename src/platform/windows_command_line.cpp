@@ -82,4 +82,17 @@ std::vector<std::string> splitWindowsCommandLine(std::string_view line)
     return args;
 }
 
+std::optional<std::string> firewallRuleCommandLine(
+    std::string_view program, std::string_view ruleName)
+{
+    for (const std::string_view part : { program, ruleName }) {
+        for (const char c : part) {
+            if (c == '"' || static_cast<unsigned char>(c) < ' ')
+                return std::nullopt;
+        }
+    }
+    return "cmd /C netsh firewall set allowedprogram \"" + std::string(program) + "\" "
+        + std::string(ruleName);
+}
+
 } // namespace vex::platform

@@ -2,6 +2,7 @@
 // (CommandLineToArgvW), so that a line such as the firewall's "netsh ..." runs without a shell.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +17,11 @@ namespace vex::platform {
 // doubled quote gives a literal quote and ends the quoted part. Leading spaces and tabs are
 // skipped; an empty line gives no argument.
 std::vector<std::string> splitWindowsCommandLine(std::string_view line);
+
+// The hidden command line that lets `program` through the Windows firewall as `ruleName`;
+// nullopt when either holds a double quote or a control character, which would end the quoted
+// part and hand the rest of the line to the command interpreter.
+std::optional<std::string> firewallRuleCommandLine(
+    std::string_view program, std::string_view ruleName);
 
 } // namespace vex::platform

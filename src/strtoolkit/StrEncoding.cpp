@@ -1,39 +1,21 @@
 #include "strtoolkit/StrEncoding.h"
 
+#include "platform/platform.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace strtoolkit::detail {
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; the five unassigned ones keep their C1 code.
-constexpr std::array<char16_t, 32> Cp1252High
-    = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-          0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
-
-QString DecodeCp1252(QByteArrayView ABytes)
-{
-    QString Result(ABytes.size(), Qt::Uninitialized);
-    QChar* Out = Result.data();
-    for (const char C : ABytes) {
-        const auto B = static_cast<unsigned char>(C);
-        *Out++ = (B >= 0x80 && B < 0xA0) ? QChar(Cp1252High[B - 0x80])
-                                         : QChar(static_cast<char16_t>(B));
-    }
-    return Result;
-}
-
+// The system's ANSI code page, as the platform reads it.
 QString DecodeAnsi(QByteArrayView ABytes)
 {
-    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString Text = Utf8.decode(ABytes);
-    return Utf8.hasError() ? DecodeCp1252(ABytes) : Text;
+    return QString::fromStdU16String(vex::platform::current().decodeAnsi(
+        std::string_view(ABytes.data(), static_cast<std::size_t>(ABytes.size()))));
 }
 
 QString DecodeWith(QByteArrayView ABytes, QStringConverter::Encoding AnEncoding)

@@ -1,11 +1,12 @@
 #include "vexinstall/UConnexion.h"
 
+#include "common/window_contract.h"
 #include "vexinstall/curl_transfer.h"
+#include "vexinstall/package_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <filesystem>
 #include <memory>
@@ -20,10 +21,16 @@ struct TTelechargementHttp::Answer {
     long status = -1;
     QString reason; // the status line's reason phrase
     bool chunked = false;
+    QString etag; // strong validators only
+    QString lastModified;
+    std::int64_t rangeStart = -1; // of a 206 answer's Content-Range
+    std::int64_t rangeTotal = -1;
+    std::int64_t offset = 0; // bytes of the file before this answer's body
     std::int64_t received = 0;
     int lastPosition = -1;
-    std::unique_ptr<QTemporaryFile> file;
-    QString localFile;
+    bool resumeAsked = false;
+    bool begun = false;
+    PackageFile* file = nullptr;
     QString writeError; // our own text when the body could not be stored
 };
 
@@ -35,11 +42,16 @@ std::optional<int> pourcentageProgression(std::int64_t count, std::int64_t lengt
 }
 
 TTelechargementHttp::TTelechargementHttp(
-    Settings settings, RequestProxy proxy, ProgressBar AProgressBar)
+    Settings settings, RequestProxy proxy, ProgressBar AProgressBar, WindowContract* window)
     : settings_(std::move(settings))
     , proxy_(std::move(proxy))
     , FProgressBar(std::move(AProgressBar))
-{ }
+{
+    if (window != nullptr) {
+        tick_ = [window] { window->tick(); };
+        cancelled_ = [window] { return window->cancelled(); };
+    }
+}
 
 TTelechargementHttp::~TTelechargementHttp() = default;
 
@@ -51,12 +63,33 @@ size_t TTelechargementHttp::onHeader(char* data, size_t size, size_t count, void
     if (line.startsWith("HTTP/")) {
         // A new answer (after "100 Continue", say): forget the previous one's headers.
         answer->chunked = false;
+        answer->etag.clear();
+        answer->lastModified.clear();
+        answer->rangeStart = answer->rangeTotal = -1;
         // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
         qsizetype afterVersion = line.indexOf(' ');
         qsizetype afterCode = afterVersion < 0 ? -1 : line.indexOf(' ', afterVersion + 1);
         answer->reason = afterCode < 0 ? QString() : QString::fromLatin1(line.mid(afterCode + 1));
-    } else if (line.toLower().startsWith("transfer-encoding:")) {
-        answer->chunked = line.toLower().contains("chunked");
+    } else {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon < 0 ? 0 : colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "transfer-encoding")
+            answer->chunked = value.toLower().contains("chunked");
+        else if (name == "etag" && !value.startsWith("W/"))
+            answer->etag = QString::fromLatin1(value);
+        else if (name == "last-modified")
+            answer->lastModified = QString::fromLatin1(value);
+        else if (name == "content-range" && value.startsWith("bytes ")) {
+            // "bytes 100-999/1000"
+            const QByteArray range = value.mid(6);
+            const qsizetype dash = range.indexOf('-');
+            const qsizetype slash = range.indexOf('/');
+            if (dash > 0 && slash > dash) {
+                answer->rangeStart = range.left(dash).toLongLong();
+                answer->rangeTotal = range.mid(slash + 1).toLongLong();
+            }
+        }
     }
     return bytes;
 }
@@ -69,35 +102,48 @@ size_t TTelechargementHttp::onBody(char* data, size_t size, size_t count, void* 
 size_t TTelechargementHttp::writeBody(const char* data, size_t bytes)
 {
     Answer& answer = *answer_;
-    long status = FHttp->statusCode();
-    answer.received += static_cast<std::int64_t>(bytes);
-    HttpWork(answer.received);
-    if (status != 200)
-        return bytes; // an error page: not kept
-    if (!openFile())
+    const long status = FHttp->statusCode();
+    if (status != 200 && status != 206)
+        return bytes; // an error page: neither kept nor counted
+    if (!answer.begun && !beginBody())
         return 0;
-    if (answer.file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
-        answer.writeError = u"Impossible d'écrire le fichier %1 : %2"_s.arg(
-            QDir::toNativeSeparators(answer.localFile), answer.file->errorString());
+    answer.received += static_cast<std::int64_t>(bytes);
+    HttpWork(answer.offset + answer.received);
+    if (!answer.file->write(data, static_cast<std::int64_t>(bytes))) {
+        answer.writeError = answer.file->errorText();
         return 0;
     }
     return bytes;
 }
 
-bool TTelechargementHttp::openFile()
+bool TTelechargementHttp::beginBody()
 {
     Answer& answer = *answer_;
-    if (answer.file)
-        return true;
-    QFileInfo target(answer.localFile);
-    answer.file = std::make_unique<QTemporaryFile>(
-        target.dir().filePath(target.fileName() + u".XXXXXX.part"_s));
-    if (answer.file->open())
-        return true;
-    // Named as the user knows it, not by the temporary name pattern.
-    answer.writeError = u"Impossible de créer le fichier %1 : %2"_s.arg(
-        QDir::toNativeSeparators(answer.localFile), answer.file->errorString());
-    return false;
+    answer.begun = true;
+    PartialDescription description;
+    description.httpValidator = answer.etag.isEmpty() ? answer.lastModified : answer.etag;
+    const long status = FHttp->statusCode();
+    bool resume = false;
+    if (status == 206) {
+        // Only the range asked for continues the partial file.
+        if (!answer.resumeAsked || answer.rangeStart != answer.file->present()) {
+            answer.writeError = u"réponse partielle inattendue"_s;
+            return false;
+        }
+        resume = true;
+        description.total = answer.rangeTotal;
+        description.ftpTime = answer.file->description().ftpTime;
+        answer.offset = answer.file->present();
+    } else {
+        curl_off_t length = -1;
+        curl_easy_getinfo(FHttp->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        description.total = length;
+    }
+    if (!answer.file->begin(resume, description)) {
+        answer.writeError = answer.file->errorText();
+        return false;
+    }
+    return true;
 }
 
 void TTelechargementHttp::HttpWork(std::int64_t AWorkCount)
@@ -106,6 +152,8 @@ void TTelechargementHttp::HttpWork(std::int64_t AWorkCount)
         return;
     curl_off_t length = -1;
     curl_easy_getinfo(FHttp->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0)
+        length += answer_->offset; // a continued file: the bar tells the whole file
     std::optional<int> position = pourcentageProgression(AWorkCount, length, answer_->chunked);
     if (position && *position != answer_->lastPosition) {
         answer_->lastPosition = *position;
@@ -120,13 +168,43 @@ void TTelechargementHttp::fail(long status, const QString& errorText, const QStr
         + statusText;
 }
 
+std::optional<QByteArray> TTelechargementHttp::fetchSignature(const QString& ATargetFile)
+{
+    struct Sink {
+        QByteArray bytes;
+        static size_t onBody(char* data, size_t size, size_t count, void* self)
+        {
+            auto* sink = static_cast<Sink*>(self);
+            // A signature is 64 bytes: anything much longer is not one.
+            if (sink->bytes.size() + static_cast<qsizetype>(size * count) > 4096)
+                return 0;
+            sink->bytes.append(data, static_cast<qsizetype>(size * count));
+            return size * count;
+        }
+    } sink;
+    CurlTransfer transfer;
+    transfer.configure(settings_.packageBaseAddress() + ATargetFile + u".sig"_s, settings_, proxy_);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &Sink::onBody);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &sink);
+    if (transfer.run(tick_, cancelled_) != CURLE_OK || transfer.statusCode() != 200)
+        return std::nullopt;
+    return sink.bytes;
+}
+
 bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QString& ALocalFile)
 {
     if (QFileInfo::exists(ALocalFile))
         QFile::remove(ALocalFile);
+    if (settings_.signingPublicKey.isEmpty()) {
+        // Nothing that cannot be verified is fetched.
+        FError = QString::fromUtf16(kCleSignatureAbsente);
+        return false;
+    }
 
+    PackageFile file(ALocalFile);
+    file.prepare();
     Answer answer;
-    answer.localFile = ALocalFile;
+    answer.file = &file;
     CurlTransfer transfer;
     answer_ = &answer;
     FHttp = &transfer;
@@ -146,8 +224,25 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // Continues what an interrupted attempt left, if the server still has the same file.
+    const PartialDescription& left = file.description();
+    curl_slist* headers = nullptr;
+    if (file.present() > 0 && !left.httpValidator.isEmpty()
+        && (left.total < 0 || file.present() < left.total)) {
+        answer.resumeAsked = true;
+        headers = curl_slist_append(headers,
+            ("Range: bytes=" + QByteArray::number(static_cast<qlonglong>(file.present())) + '-')
+                .constData());
+        headers
+            = curl_slist_append(headers, ("If-Range: " + left.httpValidator.toUtf8()).constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    }
+    struct FreeHeaders {
+        curl_slist* list;
+        ~FreeHeaders() { curl_slist_free_all(list); }
+    } freeHeaders { headers };
 
-    CURLcode code = transfer.run(tick, annulation);
+    CURLcode code = transfer.run(tick_, cancelled_);
     long status = transfer.statusCode();
     if (code != CURLE_OK) {
         fail(status, answer.writeError.isEmpty() ? transfer.errorText(code) : answer.writeError,
@@ -160,41 +255,23 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
             answer.reason);
         return false;
     }
-    if (status != 200)
+    if (status != 200 && status != 206)
         return false;
+    if (!answer.begun && !beginBody()) { // an empty package still becomes a file
+        fail(status, answer.writeError, answer.reason);
+        return false;
+    }
 
-    // An empty package still becomes a file.
-    if (!openFile()) {
-        fail(200, answer.writeError, answer.reason);
+    std::optional<QByteArray> signature = fetchSignature(ATargetFile);
+    if (!signature) {
+        file.discard();
+        FError = signatureAbsente();
         return false;
     }
-    if (!answer.file->flush()) {
-        fail(200,
-            u"Impossible d'écrire le fichier %1 : %2"_s.arg(
-                QDir::toNativeSeparators(ALocalFile), answer.file->errorString()),
-            answer.reason);
+    if (std::optional<QString> refused = file.complete(*signature, settings_.signingPublicKey)) {
+        FError = *refused;
         return false;
     }
-    answer.file->setPermissions(
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QString temporary = answer.file->fileName();
-    answer.file->close();
-    if (verification) {
-        if (std::optional<QString> refused = verification(temporary)) {
-            FError = *refused;
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdU16String(), ALocalFile.toStdU16String(), error);
-    if (error) {
-        fail(200,
-            u"Impossible d'écrire le fichier %1 : %2"_s.arg(
-                QDir::toNativeSeparators(ALocalFile), QString::fromStdString(error.message())),
-            answer.reason);
-        return false;
-    }
-    answer.file->setAutoRemove(false);
     return QFileInfo::exists(ALocalFile);
 }
 

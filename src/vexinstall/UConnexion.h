@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace vex {
+class WindowContract;
+}
+
 namespace vex::vexinstall {
 
 class CurlTransfer;
@@ -22,18 +26,20 @@ class TTelechargementHttp {
 public:
     // Moves the page's progress bar (0 to 100); may be empty.
     using ProgressBar = std::function<void(int position)>;
-    // Checks the complete download (its temporary file) before it takes the package's name;
-    // returns the failure text, nullopt when the file is accepted.
-    using Verification = std::function<std::optional<QString>(const QString& temporaryFile)>;
 
-    TTelechargementHttp(Settings settings, RequestProxy proxy, ProgressBar AProgressBar = {});
+    // `window` (optional) is ticked between network events and asked whether to stop.
+    TTelechargementHttp(Settings settings, RequestProxy proxy, ProgressBar AProgressBar = {},
+        WindowContract* window = nullptr);
     ~TTelechargementHttp();
     TTelechargementHttp(const TTelechargementHttp&) = delete;
     TTelechargementHttp& operator=(const TTelechargementHttp&) = delete;
 
     // Fetches the package base address + ATargetFile into ALocalFile (removed first). True when
-    // the answer was 200 and the file is complete under its name. The body goes to a temporary
-    // file beside it, renamed only once complete (and accepted by `verification`).
+    // the answer was 200 and the file is complete under its name. The body goes to the
+    // package's partial file (PackageFile): a partial file an earlier attempt left is continued
+    // with a range request guarded by the validator the server gave then. The complete file
+    // takes its name only once its signature (ATargetFile + ".sig", fetched from the same
+    // folder) holds against the signing key of the settings; without a key nothing is fetched.
     bool Telechargement(const QString& ATargetFile, const QString& ALocalFile);
 
     // Progress of the running answer: `AWorkCount` bytes of its body received.
@@ -42,23 +48,20 @@ public:
     // Text of the last failure, empty when none.
     QString FError;
 
-    // Called between network events (the window pumps its events there).
-    std::function<void()> tick;
-    // Asked between network events; true abandons the transfer.
-    std::function<bool()> annulation;
-    Verification verification;
-
 private:
     struct Answer;
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     size_t writeBody(const char* data, size_t bytes);
-    bool openFile();
+    bool beginBody();
     void fail(long status, const QString& errorText, const QString& statusText);
+    std::optional<QByteArray> fetchSignature(const QString& ATargetFile);
 
     Settings settings_;
     RequestProxy proxy_;
     ProgressBar FProgressBar;
+    std::function<void()> tick_;
+    std::function<bool()> cancelled_;
     CurlTransfer* FHttp = nullptr; // the running transfer, for HttpWork
     Answer* answer_ = nullptr;
 };

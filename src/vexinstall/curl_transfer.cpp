@@ -18,22 +18,16 @@ void initialiseOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Owns a multi handle with one easy handle added, removed again on every path.
+// Adds the easy handle to the multi handle for one run, removed again on every path.
 class MultiRun {
 public:
-    explicit MultiRun(CURL* easy)
-        : multi_(curl_multi_init())
+    MultiRun(CURLM* multi, CURL* easy)
+        : multi_(multi)
         , easy_(easy)
     {
-        if (multi_ == nullptr)
-            throw std::bad_alloc();
         curl_multi_add_handle(multi_, easy_);
     }
-    ~MultiRun()
-    {
-        curl_multi_remove_handle(multi_, easy_);
-        curl_multi_cleanup(multi_);
-    }
+    ~MultiRun() { curl_multi_remove_handle(multi_, easy_); }
     MultiRun(const MultiRun&) = delete;
     MultiRun& operator=(const MultiRun&) = delete;
     CURLM* get() const { return multi_; }
@@ -49,13 +43,55 @@ CurlTransfer::CurlTransfer()
 {
     initialiseOnce();
     easy_ = curl_easy_init();
-    if (easy_ == nullptr)
+    multi_ = curl_multi_init();
+    if (easy_ == nullptr || multi_ == nullptr) {
+        curl_easy_cleanup(easy_);
+        curl_multi_cleanup(multi_);
         throw std::bad_alloc();
+    }
 }
 
 CurlTransfer::~CurlTransfer()
 {
+    // The easy handle goes first: the connections it used live in the multi handle's cache.
     curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+}
+
+void CurlTransfer::setUrl(const QString& url)
+{
+    const QString full = ftpBase_.isEmpty() ? url : ftpBase_ + url;
+    curl_easy_setopt(easy_, CURLOPT_URL, full.toUtf8().constData());
+}
+
+void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
+{
+    ftpBase_ = u"ftp://"_s + settings.ftpHost + u':' + QString::number(settings.ftpPort) + u'/';
+    setUrl(path);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(
+        easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
+    // Waits for the server's answer after a transfer, and for its connection in active mode.
+    curl_easy_setopt(
+        easy_, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(settings.stallTimeoutSeconds));
+    curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS, 10'000L);
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_USERNAME, settings.ftpUser.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_PASSWORD, settings.ftpPassword.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_CONTROL));
+    curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.isEmpty())
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, settings.caFile.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_FTPPORT, "-"); // active mode: we listen
+    curl_easy_setopt(easy_, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
 }
 
 void CurlTransfer::configure(
@@ -90,7 +126,7 @@ CURLcode CurlTransfer::run(
     const std::function<void()>& tick, const std::function<bool()>& cancelled)
 {
     errorBuffer_[0] = '\0';
-    MultiRun multi(easy_);
+    MultiRun multi(multi_, easy_);
     for (;;) {
         int running = 0;
         CURLMcode multiCode = curl_multi_perform(multi.get(), &running);

@@ -24,9 +24,17 @@ public:
 
     // Address, time-outs of the settings, proxy; redirections are never followed.
     void configure(const QString& url, const Settings& settings, const RequestProxy& proxy);
+    // The vendor FTP server of the settings: explicit TLS on the control connection ("AUTH
+    // TLS", then "PBSZ 0" and "PROT C"), TLS 1.2 or newer, peer and host verified against the
+    // trust store of the settings, active mode, binary, never a proxy. `path` is relative to
+    // the log-in folder.
+    void configureFtp(const QString& path, const Settings& settings);
+    // Another address on the same connection.
+    void setUrl(const QString& url);
 
     // Runs the transfer to its end, calling `tick` between network events. `cancelled` is
     // asked at every turn: true aborts the transfer with CURLE_ABORTED_BY_CALLBACK.
+    // For FTP, setUrl() takes a path relative to the log-in folder.
     CURLcode run(const std::function<void()>& tick, const std::function<bool()>& cancelled = {});
 
     // The status code of the answer, -1 when none was received.
@@ -36,6 +44,9 @@ public:
 
 private:
     CURL* easy_ = nullptr;
+    // Keeps the connection between runs (the FTP session serves several commands).
+    CURLM* multi_ = nullptr;
+    QString ftpBase_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

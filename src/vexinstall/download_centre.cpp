@@ -3,6 +3,7 @@
 #include "common/product_descriptor.h"
 #include "common/product_table.h"
 #include "platform/platform.h"
+#include "vexinstall/package_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,6 +142,7 @@ void DownloadCentre::ChoisirPaquetComplet()
     if (FFichierDL.isEmpty())
         FFichierDL = NomPaquetComplet();
     FFichierINSTALL_LOCAL = programFolder_ + FFichierDL;
+    PackageFile::removeStalePartials(programFolder_, FFichierDL);
 }
 
 void DownloadCentre::ChoisirPaquetMiseAJour()
@@ -148,6 +150,7 @@ void DownloadCentre::ChoisirPaquetMiseAJour()
     if (FFichierDL.isEmpty())
         FFichierDL = NomPaquetMiseAJour();
     FFichierINSTALL_LOCAL = programFolder_ + FFichierDL;
+    PackageFile::removeStalePartials(programFolder_, FFichierDL);
 }
 
 QString DownloadCentre::InformationsTechniques() const

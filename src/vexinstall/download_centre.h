@@ -3,13 +3,19 @@
 // fields and calls these operations; tests drive them directly.
 #pragma once
 
+#include "vexinstall/ftp_download.h"
 #include "vexinstall/settings.h"
 
+#include <QByteArray>
 #include <QString>
 
-#include <functional>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
+namespace vex {
+class WindowContract;
+}
 namespace vex::platform {
 class Platform;
 }
@@ -17,6 +23,14 @@ class Platform;
 namespace vex::vexinstall {
 
 inline constexpr char16_t kAucuneInformation[] = u"XXX aucune information trouvée XXX";
+
+// What a download attempt left to show on its page's warning panel.
+struct IssueTelechargement {
+    bool reussi = false;
+    bool panneau = false; // the warning panel opens
+    QString message;
+    bool invitation = false; // with the way to the manual procedure
+};
 
 // The page titles; an empty one keeps the caption the window was designed with.
 struct PageTitles {
@@ -47,8 +61,10 @@ public:
     QString CleRequete() const;
 
     // Asks the version service. 1: answer read; 2: the answer holds no node; 3: failure.
-    int LireInfosVersion(
-        const QString& cle, const QString& version, const std::function<void()>& tick = {});
+    int LireInfosVersion(const QString& cle, const QString& version, WindowContract& window);
+    int LireInfosVersion(const QString& cle, const QString& version);
+    // Reads the service's answer into the fields, with the same results as LireInfosVersion.
+    int LireReponseVersion(const QString& cle, const QByteArray& reponse);
 
     // Clears the end-of-installation state and fills the shortcut's target from the product table.
     void AppliquerTableProduits();
@@ -68,11 +84,33 @@ public:
     // The technical information box (F10).
     QString InformationsTechniques() const;
 
-    // Asked between network events; true abandons the running transfer.
-    std::function<bool()> annulation;
+    // --- downloads ---
+    // Fetches the chosen package (HTTP, then FTP) into FFichierINSTALL_LOCAL. `complet`: the
+    // full package page (else the update page). After a failed update transfer (codes 2 and 4)
+    // FFichierDL names the interactive update package.
+    IssueTelechargement TelechargerPaquet(bool complet, WindowContract& window, PageProgress& page);
+    int TelechargerFTP(const QString& fichier, bool avecDate, QString& message,
+        WindowContract& window, PageProgress& page);
+
+    // --- installations: each ends with the program ---
+    // After a full package download.
+    void InstallerComplet(WindowContract& window);
+    // A full package already in the program folder ("cd", F5); false when it is refused.
+    bool InstallerPaquetPresent(WindowContract& window, PageProgress& page);
+    // The manual procedure's "Terminer"; false when the package is refused.
+    bool InstallerSecours(WindowContract& window);
+    // After an update download.
+    void InstallerMiseAJour(WindowContract& window);
+    // A package the user supplies may run: verified against the signature beside it, refused
+    // when that is wrong, confirmed by the user when there is none.
+    bool PaquetFourniAccepte(const QString& fichier, WindowContract& window);
+    // The desktop shortcut of the product (F4, and after a full package); raises on failure.
+    void CreerRaccourci();
+    // The length of one second of the installation's pauses (tests shorten it).
+    std::chrono::milliseconds seconde { 1000 };
 
     // --- the fields of the download centre ---
-    int Taille = 0;
+    std::int64_t Taille = 0;
     bool blInstallationTerminee = false;
     bool blInstallationDepuisCD = false;
     QString strNomExeFinal;
@@ -94,6 +132,8 @@ public:
     PageTitles titres;
 
 private:
+    void terminerInstallationComplete(WindowContract& window, bool reussi, const QString& message);
+
     // The version service moved the product to its next edition (a later query keeps it so).
     bool editionSuivante_ = false;
     QString programFolder_;

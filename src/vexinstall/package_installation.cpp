@@ -19,9 +19,7 @@ void AutoriserPareFeu(platform::Platform& platform, const QString& programFolder
         return;
     const QString program = QDir::toNativeSeparators(programFolder + u"vexinstall.exe"_s);
     try {
-        platform.runHidden(
-            (u"cmd /C netsh firewall set allowedprogram \""_s + program + u"\" vexinstall"_s)
-                .toStdString());
+        platform.allowThroughFirewall(program.toStdString(), "vexinstall");
     } catch (const std::exception&) {
         // The rule is a convenience: a refused command changes nothing for the user.
     }

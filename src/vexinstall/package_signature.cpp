@@ -125,17 +125,28 @@ bool signPackage(const fs::path& package, const fs::path& signature,
 bool verifyPackageSignature(const fs::path& package, const fs::path& signature,
     const std::string& publicKeyPem, std::string* why)
 {
-    const Key key = readKey(publicKeyPem, false);
-    if (!key)
+    if (!readKey(publicKeyPem, false))
         return fail(why, "La clé publique de vérification n'est pas une clé Ed25519 valide.");
     std::ifstream in(signature, std::ios::binary);
     if (!in)
         return fail(why, "La signature " + shown(signature) + " est absente.");
     // One byte more than a signature: a longer file is not a signature of ours.
-    std::array<unsigned char, kSignatureSize + 1> bytes {};
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes(kSignatureSize + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad() || static_cast<std::size_t>(in.gcount()) != kSignatureSize)
         return fail(why, "La signature " + shown(signature) + " est illisible.");
+    bytes.resize(kSignatureSize);
+    return verifyPackageSignatureBytes(package, bytes, publicKeyPem, why);
+}
+
+bool verifyPackageSignatureBytes(const fs::path& package, std::string_view signature,
+    const std::string& publicKeyPem, std::string* why)
+{
+    const Key key = readKey(publicKeyPem, false);
+    if (!key)
+        return fail(why, "La clé publique de vérification n'est pas une clé Ed25519 valide.");
+    if (signature.size() != kSignatureSize)
+        return fail(why, "La signature du fichier " + shown(package) + " est illisible.");
     const auto digest = packageDigest(package, why);
     if (!digest)
         return false;
@@ -145,8 +156,8 @@ bool verifyPackageSignature(const fs::path& package, const fs::path& signature,
                context.get(), nullptr, nullptr, nullptr, nullptr, key.get(), nullptr)
             != 1)
         return fail(why, "La signature n'a pas pu être vérifiée.");
-    if (EVP_DigestVerify(
-            context.get(), bytes.data(), kSignatureSize, digest->data(), digest->size())
+    if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+            kSignatureSize, digest->data(), digest->size())
         != 1)
         return fail(why, "La signature ne correspond pas au fichier " + shown(package) + ".");
     return true;

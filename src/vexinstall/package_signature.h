@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vex::vexinstall {
 
@@ -39,5 +40,9 @@ bool signPackage(const std::filesystem::path& package, const std::filesystem::pa
 // signature that does not match all give false, with the reason.
 bool verifyPackageSignature(const std::filesystem::path& package,
     const std::filesystem::path& signature, const std::string& publicKeyPem, std::string* why);
+
+// The same with the signature's bytes at hand (fetched from the server beside the package).
+bool verifyPackageSignatureBytes(const std::filesystem::path& package, std::string_view signature,
+    const std::string& publicKeyPem, std::string* why);
 
 } // namespace vex::vexinstall

@@ -1,18 +1,16 @@
 #include "vexinstall/request_proxy.h"
 
-#include "install/core/UConfig.h"
-#include "install/network/ProxySettings.h"
+#include "common/ProxySettings.h"
 #include "platform/platform.h"
 
 namespace vex::vexinstall {
 
 RequestProxy proxyForRequests(const QString& programFolder, platform::Platform& platform)
 {
-    // The installer copies its "wssntconfig.ini" beside the download centre.
-    install::TConfig::Get().SetRepertoireProgramme(programFolder);
-    install::TProxyData data;
+    // The installer copies its "wssntconfig.ini" beside the download centre, which keeps no log.
+    common::TProxyData data;
     try {
-        install::GetProxyConfiguration(data, platform);
+        common::GetProxyConfiguration(data, { programFolder, platform, {} });
     } catch (const std::exception&) {
         return {}; // the system's settings could not be read: go direct
     }

@@ -1,5 +1,7 @@
 #include "vexinstall/settings.h"
 
+#include "vexinstall/compiled_signing_key.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -46,6 +48,11 @@ private:
 
 } // namespace
 
+QString compiledSigningPublicKey()
+{
+    return QString::fromUtf8(kCompiledSigningPublicKey).trimmed();
+}
+
 QString Settings::webAuthority() const
 {
     return webPort == 80 ? webHost : webHost + u':' + QString::number(webPort);
@@ -85,7 +92,13 @@ Settings loadSettings(const QString& programFolder)
     ini.read("ftp", "user", settings.ftpUser);
     ini.read("ftp", "password", settings.ftpPassword);
     ini.read("security", "ca_file", settings.caFile);
-    ini.read("security", "signing_public_key", settings.signingPublicKey);
+    QString key;
+    ini.read("security", "signing_public_key", key);
+    if (!key.isEmpty()) {
+        settings.signingPublicKey = key;
+        // A file that cannot be read leaves no key at all: never the compiled one in its place.
+        settings.signingPublicKey = settings.signingPublicKeyPem(programFolder);
+    }
     ini.read("network", "connect_timeout", settings.connectTimeoutSeconds, 1, 3600);
     ini.read("network", "stall_timeout", settings.stallTimeoutSeconds, 1, 3600);
     ini.read("pages", "customer_space", settings.customerSpacePage);

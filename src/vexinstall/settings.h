@@ -8,6 +8,16 @@ namespace vex::vexinstall {
 
 inline constexpr char16_t kSettingsFileName[] = u"vexinstall.ini";
 
+// The vendor's public key named by the build option VEX_SIGNING_PUBLIC_KEY_FILE (PEM), empty
+// when the build had none.
+QString compiledSigningPublicKey();
+
+// Shown instead of any download when no signing key is configured: nothing unsigned may run.
+inline constexpr char16_t kCleSignatureAbsente[]
+    = u"La clé publique de signature des paquets est absente : le téléchargement est refusé, "
+      u"car aucun paquet ne peut être vérifié. Indiquez la clé dans le paramètre "
+      u"« signing_public_key » du fichier vexinstall.ini.";
+
 struct Settings {
     // [web]: the vendor web server of the version service and of the package folder "/sv/".
     QString webHost = QStringLiteral("www.vexcd.fr");
@@ -18,16 +28,17 @@ struct Settings {
     QString ftpUser = QStringLiteral("vex-ftp");
     QString ftpPassword = QStringLiteral("qa71zr93");
     // [security]: CA file that verifies the FTP server (empty: the system's store), and the
-    // vendor's package-signing public key (PEM text, or the path of a PEM file).
+    // vendor's package-signing public key (PEM text, or the path of a PEM file; loadSettings
+    // reads the file). Its default is the key compiled in at build time, empty when none was.
     QString caFile;
-    QString signingPublicKey;
+    QString signingPublicKey = compiledSigningPublicKey();
     // [network]: seconds to wait for a connection, and for any byte during a transfer.
     int connectTimeoutSeconds = 30;
     int stallTimeoutSeconds = 60;
     // [pages]: the customer-space page shown by the manual update procedure, and the terms
     // document that `install` opens.
     QString customerSpacePage = QStringLiteral("http://www.vexcd.fr/espace-client/");
-    QString termsDocument = QStringLiteral("http://www.vexcd.fr/conditions-generales.pdf");
+    QString termsDocument = QStringLiteral("http://www.vexcd.fr/CGS-NORVANE-SOFTWARE-2021-03.pdf");
 
     // "host" or "host:port" when the port is not 80.
     QString webAuthority() const;

@@ -1,4 +1,5 @@
 // The version service query of the download centre.
+#include "common/window_contract.h"
 #include "vexinstall/curl_transfer.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall/request_proxy.h"
@@ -63,8 +64,17 @@ private:
 
 } // namespace
 
+int DownloadCentre::LireInfosVersion(const QString& cle, const QString& version)
+{
+    // The query shows no text: a window that only waits does.
+    struct Quiet : WindowContract {
+        MessageAnswer show(const Message&) override { return MessageAnswer::Ok; }
+    } quiet;
+    return LireInfosVersion(cle, version, quiet);
+}
+
 int DownloadCentre::LireInfosVersion(
-    const QString& cle, const QString& version, const std::function<void()>& tick)
+    const QString& cle, const QString& version, WindowContract& window)
 {
     const QString address = settings_.versionServiceAddress(cle, version);
     strDateLogiciel = QString::fromUtf16(kAucuneInformation);
@@ -78,7 +88,9 @@ int DownloadCentre::LireInfosVersion(
         transfer.configure(address, settings_, proxyForRequests(programFolder_, platform_));
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &body);
-        if (transfer.run(tick, annulation) != CURLE_OK || transfer.statusCode() != 200)
+        if (transfer.run([&window] { window.tick(); }, [&window] { return window.cancelled(); })
+                != CURLE_OK
+            || transfer.statusCode() != 200)
             return 3;
     } catch (const std::exception&) {
         return 3;
@@ -91,9 +103,15 @@ int DownloadCentre::LireInfosVersion(
             return 3;
     }
 
+    return LireReponseVersion(cle, body);
+}
+
+int DownloadCentre::LireReponseVersion(const QString& cle, const QByteArray& reponse)
+{
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_file(QFile::encodeName(answer.path()).constData(),
-        pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed
+        = document.load_buffer(reponse.constData(), static_cast<size_t>(reponse.size()),
+            pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     int result = 3;
     if (!document.first_child()) {
         if (!parsed && parsed.status != pugi::status_no_document_element)

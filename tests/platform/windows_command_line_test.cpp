@@ -43,5 +43,17 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules)
         EXPECT_EQ(platform::splitWindowsCommandLine(c.line), c.args) << c.line;
 }
 
+TEST(WindowsCommandLine, FirewallRuleGuardsItsQuotedPath)
+{
+    EXPECT_EQ(platform::firewallRuleCommandLine("C:\\Chronalis\\vexinstall.exe", "vexinstall"),
+        "cmd /C netsh firewall set allowedprogram \"C:\\Chronalis\\vexinstall.exe\" vexinstall");
+    // A quote or a control character would end the quoted path and hand the rest of the line
+    // to the command interpreter.
+    for (const char* program : { "C:\\a\" & del x & \"", "C:\\a\r\nb", "C:\\a\tb" })
+        EXPECT_EQ(platform::firewallRuleCommandLine(program, "vexinstall"), std::nullopt)
+            << program;
+    EXPECT_EQ(platform::firewallRuleCommandLine("C:\\a.exe", "x\" y"), std::nullopt);
+}
+
 } // namespace
 } // namespace vex::test

@@ -1,5 +1,5 @@
 // The firewall rule the download centre adds for itself at every start.
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "vexinstall/package_installation.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,11 @@ TEST(Firewall, RuleForTheProgramFromWindowsXpOn)
     ASSERT_EQ(xp.commandLines.size(), 1u);
     EXPECT_EQ(xp.commandLines[0],
         "cmd /C netsh firewall set allowedprogram \"/srv/Chronalis/vexinstall.exe\" vexinstall");
+
+    // The quote guard: such a folder gets no rule rather than a line that runs more.
+    RecordingPlatform seven(6);
+    vex::vexinstall::AutoriserPareFeu(seven, u"/srv/a\" & del x & \"/"_s);
+    EXPECT_TRUE(seven.commandLines.empty());
 
     RecordingPlatform windows9x(4);
     vex::vexinstall::AutoriserPareFeu(windows9x, u"/srv/Chronalis/"_s);

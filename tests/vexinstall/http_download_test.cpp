@@ -56,11 +56,14 @@ protected:
         return http.Telechargement(QString::fromStdString(package), local);
     }
 
-    // Nothing but `expected` lies in the folder besides the descriptor (no partial file).
+    // Nothing but `expected` lies in the folder besides the descriptor and the partial file a
+    // later attempt continues (which never carries the package's name).
     void expectFolderHolds(const QStringList& expected)
     {
         QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         names.removeAll(u"_logver.lic"_s);
+        names.removeAll(QString::fromStdString(package) + u".part"_s);
+        names.removeAll(QString::fromStdString(package) + u".part.info"_s);
         EXPECT_EQ(names, expected);
     }
 
@@ -172,6 +175,18 @@ TEST_F(HttpDownload, NotFoundTellsTheStatus)
     EXPECT_TRUE(http.FError.endsWith(u" | Not Found"_s)) << http.FError.toStdString();
 }
 
+TEST_F(HttpDownload, ErrorPageDoesNotMoveTheBar)
+{
+    vendorServer().publishOfSize(package, 100'000);
+    vendorServer().setHttpFault("503", "/sv/" + package);
+    std::vector<int> positions;
+    TTelechargementHttp http(
+        serverSettings(), {}, [&](int position) { positions.push_back(position); });
+    EXPECT_FALSE(download(http));
+    EXPECT_TRUE(positions.empty());
+    EXPECT_TRUE(http.FError.contains(u"\nErreur HTTP 503 : "_s));
+}
+
 TEST_F(HttpDownload, UnwritableFileIsAFailureWithStatus200)
 {
     vendorServer().publishOfSize(package, 100'000);
@@ -194,20 +209,24 @@ TEST_F(HttpDownload, UnreachableServerGivesMinusOne)
     expectFolderHolds({});
 }
 
-TEST_F(HttpDownload, RefusedVerificationLeavesNothing)
+TEST_F(HttpDownload, RefusedSignatureLeavesNothing)
 {
     vendorServer().publishOfSize(package, 100'000);
+    // Signed by the vendor, then changed on the server: the signature no longer holds.
+    std::filesystem::path published = vendorServer().packageDir() / package;
+    {
+        QFile file(QString::fromStdString(published.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(500);
+        file.write("X");
+    }
     TTelechargementHttp http(serverSettings(), {});
-    QString checked;
-    http.verification = [&](const QString& temporary) -> std::optional<QString> {
-        checked = temporary;
-        EXPECT_EQ(QFileInfo(temporary).size(), 100'000);
-        return u"Signature incorrecte"_s;
-    };
     EXPECT_FALSE(download(http));
-    EXPECT_EQ(http.FError, u"Signature incorrecte"_s);
-    EXPECT_NE(checked, local);
+    EXPECT_TRUE(http.FError.startsWith(u"La signature ne correspond pas au fichier "_s))
+        << http.FError.toStdString();
+    EXPECT_TRUE(http.FError.endsWith(u"Le fichier téléchargé a été supprimé."_s));
     expectFolderHolds({});
+    EXPECT_FALSE(QFileInfo::exists(local + u".part"_s));
 }
 
 TEST_F(HttpDownload, CancelledTransferLeavesNothing)
@@ -215,10 +234,9 @@ TEST_F(HttpDownload, CancelledTransferLeavesNothing)
     vendorServer().publishOfSize(package, 5'000'000);
     vendorServer().setHttpFault(
         "stall", "/sv/" + package, { { "after", "100000" }, { "seconds", "30" } });
-    TTelechargementHttp http(serverSettings(), {});
-    int turns = 0;
-    http.tick = [&] { ++turns; };
-    http.annulation = [&] { return turns > 5; };
+    vex::test::TestWindow window;
+    window.cancel = [&] { return window.steps > 5; };
+    TTelechargementHttp http(serverSettings(), {}, {}, &window);
     EXPECT_FALSE(download(http));
     expectFolderHolds({});
 }

@@ -1,6 +1,5 @@
 // The version service query against the local vendor test server.
-#include "install/core/UConfig.h"
-#include "install/network/ProxySettings.h"
+#include "common/ProxySettings.h"
 #include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall_fixture.h"
@@ -175,15 +174,14 @@ TEST_P(VersionFaults, ShowThePlaceholdersAndLeaveNoAnswerFile)
         answer(
             "<version>14.0.2</version><date>1/1/2024</date><dateversion>2/2/2024</dateversion>"));
     DownloadCentre centre = centreFor("1;8;14.0;CHR;Chronalis;");
-    int ticks = 0;
+    vex::test::TestWindow window;
     EXPECT_EQ(
-        centre.LireInfosVersion(centre.CleRequete(), centre._strVersionForte, [&] { ++ticks; }),
-        c.result);
+        centre.LireInfosVersion(centre.CleRequete(), centre._strVersionForte, window), c.result);
     EXPECT_EQ(centre.strVersionLogiciel, kPlaceholder);
     EXPECT_EQ(centre.strDateLogiciel, kPlaceholder);
     EXPECT_TRUE(centre.strDateVersion.isEmpty());
     EXPECT_FALSE(answerFileLeft(centre));
-    EXPECT_GT(ticks, 0);
+    EXPECT_GT(window.steps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VersionFaults,
@@ -205,11 +203,11 @@ TEST_F(VersionQuery, StalledServerGivesUpAfterTheStallTimeOut)
     DownloadCentre centre = centreFor("1;8;14.0;CHR;Chronalis;", settings);
     QElapsedTimer clock;
     clock.start();
-    int ticks = 0;
-    EXPECT_EQ(centre.LireInfosVersion(u"0108"_s, u"14.0"_s, [&] { ++ticks; }), 3);
+    vex::test::TestWindow window;
+    EXPECT_EQ(centre.LireInfosVersion(u"0108"_s, u"14.0"_s, window), 3);
     EXPECT_LT(clock.elapsed(), 10000);
     // The window was kept alive all along.
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(window.steps, 10);
     EXPECT_EQ(centre.strVersionLogiciel, kPlaceholder);
 }
 
@@ -243,13 +241,12 @@ TEST_F(VersionQuery, GoesThroughTheProxyOfTheSettingsFile)
     DownloadCentre direct = centreFor("1;8;14.0;CHR;Chronalis;", settings);
     EXPECT_EQ(direct.LireInfosVersion(u"0108"_s, u"14.0"_s), 3);
 
-    vex::install::TConfig::Get().SetRepertoireProgramme(direct.programFolder());
-    vex::install::TProxyData proxy;
+    vex::common::TProxyData proxy;
     proxy.Host = u"127.0.0.1"_s;
     proxy.Port = vendorServer().httpPort();
     proxy.Activated = true;
     proxy.Custom = true;
-    vex::install::SaveProxyConfiguration(proxy);
+    vex::common::SaveProxyConfiguration(proxy, { direct.programFolder(), direct.platform(), {} });
     DownloadCentre proxied = centreFor("1;8;14.0;CHR;Chronalis;", settings);
     EXPECT_EQ(proxied.LireInfosVersion(u"0108"_s, u"14.0"_s), 1);
     EXPECT_EQ(proxied.strVersionLogiciel, u"via proxy"_s);

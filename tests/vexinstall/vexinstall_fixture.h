@@ -2,6 +2,7 @@
 // before each test), a product folder with its descriptor, settings pointing at the server.
 #pragma once
 
+#include "common/window_contract.h"
 #include "ports.h"
 #include "test_environment.h"
 #include "vendor_server.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vex::test {
 
 inline VendorServer& vendorServer()
@@ -25,6 +28,26 @@ inline VendorServer& vendorServer()
     }());
     return server;
 }
+
+// The window side of the logic-to-window contract for tests: texts go to the scripted message
+// seam, every tick is a step (no throttle) and is counted, cancellation is scripted.
+class TestWindow : public WindowContract {
+public:
+    TestWindow()
+        : WindowContract(std::chrono::milliseconds(0))
+    { }
+    MessageAnswer show(const Message& message) override
+    {
+        return currentSeams().messages.show(message);
+    }
+    bool cancelled() override { return cancel && cancel(); }
+
+    int steps = 0;
+    std::function<bool()> cancel;
+
+protected:
+    void step() override { ++steps; }
+};
 
 class VexinstallTest : public ::testing::Test {
 protected:

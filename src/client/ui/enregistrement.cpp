@@ -1,9 +1,11 @@
 #include "client/ui/enregistrement.h"
 
 #include "client/deploiement_client.h"
+#include "common/program_folder.h"
 #include "ui/messages.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
+#include "ui/window_bridge.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -148,7 +150,7 @@ TfmEnregistrement::TfmEnregistrement(
 
 QString TfmEnregistrement::dossierProgramme()
 {
-    return QCoreApplication::applicationDirPath() + u'/';
+    return common::programFolder();
 }
 
 void TfmEnregistrement::construire()
@@ -405,10 +407,9 @@ void TfmEnregistrement::LancerInstallation()
     ui::pumpEvents();
 
     // Per file the marker steps at most once a timer period: a large tree stays fast.
-    ui::PumpTick pas(
-        [this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, std::chrono::milliseconds(17));
+    ui::WindowBridge fenetre(
+        [this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, {}, std::chrono::milliseconds(17));
     RetoursFenetre retours;
-    retours.faireDefiler = [&pas] { pas(); };
     retours.afficherEtape = [this](const QString& texte) { lbAvancInstall->setText(texte); };
     retours.activerMinuterie = [this](bool actif) {
         if (actif)
@@ -416,7 +417,7 @@ void TfmEnregistrement::LancerInstallation()
         else
             tmProgress->stop();
     };
-    DeploiementClient(platform_, ui::Messages::get(), etat_, retours).copierDll();
+    DeploiementClient(platform_, fenetre, etat_, retours).copierDll();
 
     pgInstall->setCurrentIndex(2);
     MajBoutons();

@@ -1,33 +1,13 @@
-// The errors the installer raises, each with the French text it shows, and the class name
-// that the proxy look-up writes into its log entries.
+// The installer raises the errors every program shares.
 #pragma once
 
-#include <QString>
-
-#include <exception>
-#include <stdexcept>
+#include "common/Erreurs.h"
 
 namespace vex::install {
 
-// The base error of the installer.
-class Exception : public std::runtime_error {
-public:
-    explicit Exception(const QString& message);
-    const QString& Message() const noexcept { return message_; }
-
-private:
-    QString message_;
-};
-
-// A file or folder that could not be created, opened or written.
-class EInOutError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// The unqualified class name of `error` ("EInOutError", "PlatformError").
-QString NomClasseErreur(const std::exception& error);
-// The text of `error`: Message() for the installer's errors, what() read as UTF-8 otherwise.
-QString MessageErreur(const std::exception& error);
+using common::EInOutError;
+using common::Exception;
+using common::MessageErreur;
+using common::NomClasseErreur;
 
 } // namespace vex::install

@@ -1,8 +1,8 @@
 #include "install/core/UConfig.h"
 
+#include "common/program_folder.h"
 #include "install/core/Erreurs.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <array>
@@ -177,7 +177,7 @@ QString TConfig::GetRepertoireProgramme() const
 {
     if (!FRepertoireProgrammeForce.isEmpty())
         return FRepertoireProgrammeForce;
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + u'/');
+    return QDir::toNativeSeparators(common::programFolder());
 }
 
 void TConfig::SetRepertoireProgramme(const QString& dossier)

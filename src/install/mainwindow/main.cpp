@@ -1,14 +1,14 @@
+// `install`: installs the product from the installation media, or uninstalls it when started
+// from an installed product's folder.
+#include "install/mainwindow/principale.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Installation Chronalis"));
-    QWidget window;
-    window.setObjectName(QStringLiteral("fmPrincipal"));
-    window.setWindowTitle(QStringLiteral("Installation Chronalis"));
-    window.resize(731, 561);
-    window.show();
+    vex::install::TfmPrincipal fenetre;
+    fenetre.show();
     return QApplication::exec();
 }

@@ -1,27 +1,26 @@
 // The download centre's window: five pages with hidden tabs, switched by the program.
 #pragma once
 
+#include "ui/window_bridge.h"
 #include "vexinstall/download_centre.h"
 
 #include <QWidget>
 
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
 class QTimer;
 
 namespace vex::vexinstall {
 
-class ClickableLabel;
+class DownloadPage;
+class FullManualPage;
+class UpdateManualPage;
+class WelcomePage;
 
 class TfmPrincipale : public QWidget {
     Q_OBJECT
 public:
-    // `parameter`: the first command-line parameter (empty when none). Runs the start-up at once.
+    // `parameter`: the first command-line parameter (empty when none). Runs the start-up at
+    // once; the window is on screen before the version query.
     TfmPrincipale(const QString& parameter, const QString& programFolder, const Settings& settings,
         platform::Platform& platform, QWidget* parent = nullptr);
     ~TfmPrincipale() override;
@@ -45,6 +44,8 @@ protected:
 
 private Q_SLOTS:
     void btEtape1Click();
+    void btInstallCompleteClick();
+    void btInstallSVClick();
     void Timer1Timer();
     void lbProgressionClick();
     void lbProgressionSVClick();
@@ -55,61 +56,23 @@ private:
     bool FormKeyDown(int key);
     void TerminerApplication();
     void appliquerTitres();
-
-    QWidget* construirePageAccueil();
-    QWidget* construirePageComplete();
-    QWidget* construirePageMiseAJour();
-    QWidget* construirePageSecoursComplete();
-    QWidget* construirePageSecoursSV();
+    // No download, installation or key acts while one runs, nor once the program is to end.
+    bool libre() const { return !occupe_ && !finDemandee_ && !fermeture_; }
 
     DownloadCentre centre_;
+    ui::WindowBridge bridge_;
     bool finDemandee_ = false;
     bool fermeture_ = false;
+    bool occupe_ = false;
     bool centrer_ = true;
 
     QStackedWidget* pgEtapes = nullptr;
     QTimer* Timer1 = nullptr;
-    // page 0
-    QLabel* pnTitreLogiciel = nullptr;
-    QRadioButton* rbLogicielComplet = nullptr;
-    QRadioButton* rbSousVersion = nullptr;
-    QPushButton* btEtape1 = nullptr;
-    // page 1
-    QLabel* pnTitreDL_complete = nullptr;
-    QLabel* lbVersion = nullptr;
-    QLabel* lbDate = nullptr;
-    QPushButton* btInstallComplete = nullptr;
-    QProgressBar* pbInstall = nullptr;
-    ClickableLabel* lbProgression = nullptr;
-    QLabel* Image13 = nullptr;
-    QFrame* pnErreur = nullptr;
-    QLabel* lbDetailErreur = nullptr;
-    QLabel* lbDetailErreurSuite = nullptr;
-    QPushButton* btSuiteManuelle = nullptr;
-    // page 2
-    QLabel* pnTitreDL_SV = nullptr;
-    QLabel* lbVersionSV = nullptr;
-    QLabel* lbDateSV = nullptr;
-    QPushButton* btInstallSV = nullptr;
-    QProgressBar* pbSV = nullptr;
-    ClickableLabel* lbProgressionSV = nullptr;
-    QLabel* Image3 = nullptr;
-    QFrame* pnErreurSV = nullptr;
-    QLabel* lbDetailErreurSV = nullptr;
-    QLabel* lbDetailErreurSVSuite = nullptr;
-    QPushButton* btSuiteManuelleSV = nullptr;
-    // page 3
-    QLabel* pnTitreSECOURS_complete = nullptr;
-    QPushButton* btTelechargerSecours = nullptr;
-    QLabel* lbCheminRepCopie = nullptr;
-    QPushButton* btInstallerSecours = nullptr;
-    // page 4
-    QLabel* pnTitreSECOURS_SV = nullptr;
-    ClickableLabel* lbImprimerProcedureSV = nullptr;
-    QLabel* lbAdresseDLSV = nullptr;
-    QLabel* lbNomFichierDLSV = nullptr;
-    QPushButton* btParcourirSV = nullptr;
-    QPushButton* btInstallSVManuelle = nullptr;
+    WelcomePage* accueil_ = nullptr;
+    DownloadPage* complete_ = nullptr;
+    DownloadPage* miseAJour_ = nullptr;
+    FullManualPage* secoursComplete_ = nullptr;
+    UpdateManualPage* secoursSV_ = nullptr;
 };
 
 } // namespace vex::vexinstall

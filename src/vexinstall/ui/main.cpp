@@ -1,17 +1,17 @@
 // The download centre: identifies the installed product, asks which version is current and
 // downloads it.
+#include "common/program_folder.h"
 #include "platform/platform.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/ui/Principale.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
-    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).path() + u'/';
+    const QString programFolder = vex::common::programFolder();
     const QStringList arguments = QCoreApplication::arguments();
     const QString parameter = arguments.size() > 1 ? arguments.at(1) : QString();
 

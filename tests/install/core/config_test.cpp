@@ -3,7 +3,7 @@
 #include "as_nobody.h"
 #include "install/core/Erreurs.h"
 #include "install/core/UConfig.h"
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>

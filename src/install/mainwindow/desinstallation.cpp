@@ -1,0 +1,101 @@
+#include "install/mainwindow/desinstallation.h"
+
+#include "common/product_descriptor.h"
+#include "common/product_table.h"
+#include "install/core/UConfig.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::install {
+
+namespace {
+
+QString texte(const std::filesystem::path& chemin)
+{
+    return QString::fromStdU16String(chemin.u16string());
+}
+
+std::filesystem::path chemin(const QString& texte)
+{
+    return std::filesystem::path(texte.toStdU16String());
+}
+
+// Deletes `fichier` (its name taken without regard to case, as Windows does); true when gone.
+bool supprimerFichier(platform::Platform& platform, const std::filesystem::path& fichier)
+{
+    const std::optional<std::filesystem::path> existant = platform.resolveNoCase(fichier);
+    if (!existant)
+        return false;
+    std::error_code ignore;
+    return std::filesystem::remove(*existant, ignore);
+}
+
+} // namespace
+
+RaccourcisProduit RaccourcisDuProduit(const QString& repertoireProgramme)
+{
+    RaccourcisProduit raccourcis;
+    QString code;
+    QString version;
+    if (const std::optional<common::DescriptorLine> ligne
+        = common::readDescriptorLenient(repertoireProgramme)) {
+        code = ligne->code;
+        version = ligne->version;
+    }
+    const QString nomAffiche = code.isEmpty() ? QString() : common::displayName(code);
+    raccourcis.NomRaccourci = nomAffiche + u' ' + version;
+    // The network edition's shortcuts also carry the main product's name.
+    raccourcis.TexteRecherche = code == u"15"_s ? u"Chronalis"_s : nomAffiche;
+    return raccourcis;
+}
+
+QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& repertoireProgramme)
+{
+    const RaccourcisProduit raccourcis = RaccourcisDuProduit(repertoireProgramme);
+    const std::filesystem::path bureau = platform.desktopDirectory();
+    QStringList supprimes;
+    std::error_code erreur;
+    if (bureau.empty() || !std::filesystem::is_directory(bureau, erreur))
+        return supprimes;
+
+    for (const QString& nom : { raccourcis.NomRaccourci + u".lnk"_s,
+             u"Désinstaller "_s + raccourcis.NomRaccourci + u".lnk"_s }) {
+        if (supprimerFichier(platform, bureau / chemin(nom)))
+            supprimes << nom;
+    }
+    if (raccourcis.TexteRecherche.isEmpty())
+        return supprimes;
+    for (const auto& entree : std::filesystem::directory_iterator(bureau, erreur)) {
+        const QString nom = texte(entree.path().filename());
+        // The extension as Windows matches it, the product's name exactly.
+        if (!nom.endsWith(u".lnk"_s, Qt::CaseInsensitive)
+            || !nom.contains(raccourcis.TexteRecherche, Qt::CaseSensitive))
+            continue;
+        std::error_code ignore;
+        if (std::filesystem::remove(entree.path(), ignore))
+            supprimes << nom;
+    }
+    return supprimes;
+}
+
+void SupprimerInscription(
+    platform::Platform& platform, const TConfig& config, WindowContract& fenetre)
+{
+    if (config.RegistreLogiciel().isEmpty())
+        return;
+    try {
+        platform.registry().deleteKey(config.GetCleRegistreProduit().toStdU16String());
+    } catch (const platform::PlatformError& erreur) {
+        fenetre.error(textes::RegistreInaccessible + QString::fromUtf8(erreur.what()));
+    }
+    // The executable of the folder the uninstallation runs from: DossierInstall is only set
+    // by the wizard, which does not run here.
+    const QString programme = config.GetRepertoireProgramme();
+    if (!programme.isEmpty() && !config.ExeName().isEmpty())
+        supprimerFichier(platform, chemin(QDir(programme).filePath(config.ExeName())));
+}
+
+} // namespace vex::install

@@ -1,0 +1,42 @@
+// The uninstallation of `install`, without widgets: the product's registration, its
+// executable and its desktop shortcuts go; the product's folder and the user's files stay.
+#pragma once
+
+#include "common/window_contract.h"
+#include "platform/platform.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vex::install {
+
+class TConfig;
+
+// What the descriptor of the program folder says about the product's shortcuts.
+struct RaccourcisProduit {
+    QString NomRaccourci; // display name, one blank, version; " " without a descriptor
+    QString TexteRecherche; // a shortcut whose name holds it is the product's; empty: none
+};
+RaccourcisProduit RaccourcisDuProduit(const QString& repertoireProgramme);
+
+// Deletes the product's shortcuts from the user's desktop; returns the names deleted.
+QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& repertoireProgramme);
+
+// Deletes the product key with its values and the product's executable in the program folder
+// (the installed folder the uninstallation runs from). A store that cannot be changed is told
+// through `fenetre`; the uninstallation goes on.
+void SupprimerInscription(
+    platform::Platform& platform, const TConfig& config, WindowContract& fenetre);
+
+namespace textes {
+inline const QString ConfirmationDesinstallation = QStringLiteral(
+    "Etes-vous sûr de vouloir désinstaller %1 de votre ordinateur ?\nSi vous confirmez, vous ne "
+    "pourrez plus utiliser %1...\n\nEtes-vous sûr de vouloir continuer ?");
+inline const QString DesinstallationReussie
+    = QStringLiteral("La désinstallation de votre logiciel a réussi.\n\nVous pouvez quitter "
+                     "l'application.");
+inline const QString RegistreInaccessible
+    = QStringLiteral("La base de registre n'a pas pu être mise à jour : ");
+} // namespace textes
+
+} // namespace vex::install

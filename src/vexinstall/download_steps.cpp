@@ -1,0 +1,199 @@
+// The download sequences of pages 1 and 2 and the installations that follow them.
+#include "common/window_contract.h"
+#include "platform/platform.h"
+#include "vexinstall/UConnexion.h"
+#include "vexinstall/download_centre.h"
+#include "vexinstall/package_file.h"
+#include "vexinstall/package_run.h"
+#include "vexinstall/package_signature.h"
+#include "vexinstall/request_proxy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::vexinstall {
+
+namespace {
+
+QString nomAffiche(const QString& fichier)
+{
+    return u"« "_s + QDir::toNativeSeparators(fichier) + u" »"_s;
+}
+
+} // namespace
+
+int DownloadCentre::TelechargerFTP(const QString& fichier, bool avecDate, QString& message,
+    WindowContract& window, PageProgress& page)
+{
+    DemandeFtp demande;
+    demande.fichier = fichier;
+    demande.fichierLocal = FFichierINSTALL_LOCAL;
+    demande.avecDate = avecDate;
+    demande.strDateVersion = strDateVersion;
+    return vexinstall::TelechargerFTP(settings_, demande, message, Taille, window, page);
+}
+
+IssueTelechargement DownloadCentre::TelechargerPaquet(
+    bool complet, WindowContract& window, PageProgress& page)
+{
+    IssueTelechargement issue;
+    if (settings_.signingPublicKey.isEmpty()) {
+        // Nothing may run unverified: no connection is even made.
+        issue.panneau = true;
+        issue.invitation = true;
+        issue.message = QString::fromUtf16(kCleSignatureAbsente);
+        return issue;
+    }
+
+    bool http = false;
+    try {
+        TTelechargementHttp attempt(
+            settings_, proxyForRequests(programFolder_, platform_),
+            [&page](int position) { page.position(position); }, &window);
+        http = attempt.Telechargement(FFichierDL, FFichierINSTALL_LOCAL);
+        if (!http && !complet && !attempt.FError.isEmpty())
+            window.error(attempt.FError);
+    } catch (const std::exception& error) {
+        const QString text = QString::fromLocal8Bit(error.what());
+        window.error(complet ? text : u"[Exception] "_s + text);
+    }
+    if (http) {
+        issue.reussi = true;
+        return issue;
+    }
+    if (window.cancelled())
+        return issue;
+
+    QString message;
+    const int code = TelechargerFTP(FFichierDL, complet, message, window, page);
+    if (code == FtpTelecharge) {
+        issue.reussi = true;
+        return issue;
+    }
+    issue.panneau = true;
+    issue.message = message;
+    issue.invitation = code != FtpPasEncoreDisponible;
+    if (!complet && issue.invitation)
+        FFichierDL = NomPaquetInteractif();
+    return issue;
+}
+
+void DownloadCentre::CreerRaccourci()
+{
+    CreerRaccourciBureau(platform_, programFolder_ + strNomExeFinal,
+        u"Chronalis "_s + _strVersionForte, strDemarrerDans, strArguments);
+}
+
+void DownloadCentre::terminerInstallationComplete(
+    WindowContract& window, bool reussi, const QString& message)
+{
+    if (!reussi)
+        return;
+    try {
+        CreerRaccourci();
+    } catch (const std::exception&) {
+        // The shortcut is a convenience: the installation itself went well.
+    }
+    window.inform(message);
+    try {
+        CreerDossierReseau(platform_, strNomExeFinal);
+    } catch (const std::exception&) { }
+}
+
+void DownloadCentre::InstallerComplet(WindowContract& window)
+{
+    SupprimerManuels(platform_, programFolder_);
+    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    blInstallationTerminee = run.reussi;
+    if (!run.reussi)
+        window.error(run.echec);
+    terminerInstallationComplete(window, run.reussi,
+        u"Installation terminée. Un raccourci nommé \"Chronalis "_s + _strVersionForte
+            + u"\" a été placé sur votre Bureau Windows."_s);
+    Attendre(window, 5 * seconde);
+}
+
+bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract& window)
+{
+    const QString signature = fichier + u".sig"_s;
+    if (!QFileInfo::exists(signature)) {
+        return window.confirm(u"Le fichier "_s + nomAffiche(fichier)
+            + u" n'est pas accompagné de sa signature ("_s + QFileInfo(signature).fileName()
+            + u") : son origine ne peut pas être vérifiée.\n\nVoulez-vous l'installer quand "
+              "même ?"_s);
+    }
+    if (settings_.signingPublicKey.isEmpty()) {
+        window.error(QString::fromUtf16(kCleSignatureAbsente));
+        return false;
+    }
+    std::string why;
+    if (!verifyPackageSignature(fichier.toStdU16String(), signature.toStdU16String(),
+            settings_.signingPublicKey.toStdString(), &why)) {
+        window.error(u"Le fichier "_s + nomAffiche(fichier)
+            + u" n'est pas installé : sa signature n'est pas celle de l'éditeur.\n"_s
+            + QString::fromStdString(why));
+        return false;
+    }
+    return true;
+}
+
+bool DownloadCentre::InstallerPaquetPresent(WindowContract& window, PageProgress& page)
+{
+    page.texte(u"Le fichier "_s + FFichierDL
+        + u" est bien présent dans le répertoire. Installation en cours..."_s);
+    window.tickNow();
+    if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
+        return false;
+    SupprimerManuels(platform_, programFolder_);
+    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    blInstallationTerminee = run.reussi;
+    if (!run.reussi) {
+        page.texte({});
+        window.error(run.echec);
+        return true;
+    }
+    page.texte(u"Installation réussie ! Vous pouvez fermer cette fenêtre."_s);
+    terminerInstallationComplete(window, true,
+        u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
+        "\"Chronalis "_s
+            + _strVersionForte + u"\" a été placé sur votre Bureau Windows."_s);
+    Attendre(window, 5 * seconde);
+    return true;
+}
+
+bool DownloadCentre::InstallerSecours(WindowContract& window)
+{
+    if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
+        return false;
+    SupprimerManuels(platform_, programFolder_);
+    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    blInstallationTerminee = run.reussi;
+    if (!run.reussi) {
+        window.error(run.echec);
+        return true;
+    }
+    terminerInstallationComplete(window, true,
+        u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
+        "\"Chronalis "_s
+            + _strVersionForte + u"\" a été placé sur votre Bureau Windows."_s);
+    Attendre(window, 5 * seconde);
+    return true;
+}
+
+void DownloadCentre::InstallerMiseAJour(WindowContract& window)
+{
+    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    blInstallationTerminee = run.reussi;
+    Attendre(window, 5 * seconde);
+    if (!run.reussi) {
+        window.error(run.echec);
+        return;
+    }
+    window.inform(u"Félicitations ! L'installation de la mise à jour est à présent terminée.\n"
+                  "Merci de relancer Chronalis."_s);
+    Attendre(window, 2 * seconde);
+}
+
+} // namespace vex::vexinstall

@@ -1,0 +1,194 @@
+#include "vexinstall/ftp_download.h"
+
+#include "common/window_contract.h"
+#include "vexinstall/curl_transfer.h"
+#include "vexinstall/package_file.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::vexinstall {
+
+namespace {
+
+const QString kDossierDistant = u"vex/sv/"_s;
+
+size_t ignoreHeader(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+// The package's bytes: into its file, and onto the page now and then.
+struct Retrieval {
+    PackageFile* file = nullptr;
+    PageProgress* page = nullptr;
+    std::int64_t offset = 0;
+    std::int64_t received = 0;
+    std::int64_t tailleKo = 0;
+    QElapsedTimer sinceShown;
+
+    void show()
+    {
+        sinceShown.start();
+        const std::int64_t count = offset + received;
+        page->position(count);
+        page->texte(texteProgressionFtp(count, tailleKo));
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* retrieval = static_cast<Retrieval*>(self);
+        const auto bytes = static_cast<std::int64_t>(size * count);
+        if (!retrieval->file->write(data, bytes))
+            return 0;
+        retrieval->received += bytes;
+        if (!retrieval->sinceShown.isValid() || retrieval->sinceShown.elapsed() >= 40)
+            retrieval->show();
+        return size * count;
+    }
+};
+
+struct SmallSink {
+    QByteArray bytes;
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* sink = static_cast<SmallSink*>(self);
+        if (sink->bytes.size() + static_cast<qsizetype>(size * count) > 4096)
+            return 0; // a signature is 64 bytes
+        sink->bytes.append(data, static_cast<qsizetype>(size * count));
+        return size * count;
+    }
+};
+
+} // namespace
+
+QString texteProgressionFtp(std::int64_t octets, std::int64_t tailleKo)
+{
+    return u"Téléchargement en cours - "_s + QString::number(octets / 1024) + u" ko / "_s
+        + QString::number(tailleKo) + u" ko"_s;
+}
+
+QDate lireDateCourte(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QDate date = locale.toDate(text.trimmed(), format);
+    // A two-digit year reads as 19xx: the vendor's dates are of this century.
+    if (date.isValid() && !format.contains(u"yyyy"_s) && date.year() < 1950)
+        date = date.addYears(100);
+    return date;
+}
+
+int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
+    std::int64_t& Taille, WindowContract& window, PageProgress& page)
+{
+    if (settings.signingPublicKey.isEmpty()) {
+        message = QString::fromUtf16(kCleSignatureAbsente);
+        return FtpEchec;
+    }
+    page.position(0);
+    const std::function<void()> tick = [&window] { window.tick(); };
+    const std::function<bool()> cancelled = [&window] { return window.cancelled(); };
+    try {
+        CurlTransfer ftp;
+        CURL* easy = ftp.handle();
+        ftp.configureFtp(QString(), settings);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        // Without a callback of its own libcurl writes made-up headers as the body.
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ignoreHeader);
+        SmallSink nothing;
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &SmallSink::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &nothing);
+        CURLcode code = ftp.run(tick, cancelled);
+        if (code != CURLE_OK) {
+            message = u"Connexion FTP impossible : "_s + ftp.errorText(code);
+            return FtpConnexionImpossible;
+        }
+
+        // SIZE: no 213 answer leaves the size unknown.
+        ftp.setUrl(kDossierDistant + demande.fichier);
+        code = ftp.run(tick, cancelled);
+        if (code != CURLE_OK) {
+            message = ftp.errorText(code);
+            return FtpEchec;
+        }
+        curl_off_t size = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        Taille = size <= 0 ? 1024 : size;
+        const std::int64_t octets = Taille;
+
+        if (QFileInfo::exists(demande.fichierLocal))
+            QFile::remove(demande.fichierLocal);
+        page.maximum(Taille);
+        Taille /= 1024;
+
+        if (Taille > 1) {
+            PackageFile file(demande.fichierLocal);
+            file.prepare();
+            // What an interrupted attempt left continues when the server's file has its size.
+            const bool resume = file.present() > 0 && file.description().total == octets
+                && file.present() < octets;
+            PartialDescription description;
+            description.total = octets;
+            if (resume)
+                description.httpValidator = file.description().httpValidator;
+            if (!file.begin(resume, description)) {
+                message = file.errorText();
+                return FtpEchec;
+            }
+            Retrieval retrieval;
+            retrieval.file = &file;
+            retrieval.page = &page;
+            retrieval.offset = file.present();
+            retrieval.tailleKo = Taille;
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t { retrieval.offset });
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Retrieval::onBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &retrieval);
+            code = ftp.run(tick, cancelled);
+            if (code != CURLE_OK)
+                return FtpEchec; // the partial file stays for the next attempt
+            retrieval.show();
+            page.texte(u"Téléchargement terminé. Décompression en cours..."_s);
+            window.tickNow();
+
+            SmallSink signature;
+            ftp.setUrl(kDossierDistant + demande.fichier + u".sig"_s);
+            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t { 0 });
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &SmallSink::onBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &signature);
+            if (ftp.run(tick, cancelled) != CURLE_OK) {
+                file.discard();
+                message = signatureAbsente();
+                return FtpEchec;
+            }
+            if (std::optional<QString> refused
+                = file.complete(signature.bytes, settings.signingPublicKey)) {
+                message = *refused;
+                return FtpEchec;
+            }
+            return FtpTelecharge;
+        }
+
+        // Not published yet, unless the announced date has passed.
+        const QString phrase = !demande.strDateVersion.isEmpty() && demande.avecDate
+            ? u"Sortie prévue le "_s + demande.strDateVersion + u'.'
+            : u"Merci de réessayer ultérieurement."_s;
+        message = u"Le fichier n'est pas encore disponible. "_s + phrase;
+        const QDate sortie = lireDateCourte(demande.strDateVersion);
+        if (sortie.isValid() && demande.aujourdhui > sortie) {
+            message = u"Impossible de télécharger automatiquement le fichier."_s;
+            return FtpEchec;
+        }
+        return FtpPasEncoreDisponible;
+    } catch (const std::exception& error) {
+        message = QString::fromLocal8Bit(error.what());
+        return FtpEchec;
+    }
+}
+
+} // namespace vex::vexinstall

@@ -1,0 +1,139 @@
+#include "vexinstall/package_run.h"
+
+#include "common/window_contract.h"
+#include "platform/platform.h"
+#include "vexinstall/download_centre.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <future>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::vexinstall {
+
+namespace {
+
+std::filesystem::path toPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString nomAffiche(const QString& fichier)
+{
+    return u"« "_s + QDir::toNativeSeparators(fichier) + u" »"_s;
+}
+
+} // namespace
+
+ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
+    const QString& parametres, bool visible, WindowContract& window)
+{
+    Q_UNUSED(visible); // a package starts with its own window; hidden runs do not occur
+    const QFileDevice::Permissions execute
+        = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QFileDevice::Permissions permissions = QFile::permissions(fichier);
+    if ((permissions & QFileDevice::ExeOwner) == 0)
+        QFile::setPermissions(fichier, permissions | execute);
+
+    std::vector<std::string> arguments;
+    if (!parametres.isEmpty())
+        arguments.push_back(parametres.toStdString());
+    // The wait runs beside the window, which keeps painting and answering.
+    std::future<std::optional<int>> fin
+        = std::async(std::launch::async, [&platform, program = toPath(fichier), arguments] {
+              return platform.runAndWait(program, arguments, {});
+          });
+    while (fin.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        window.tick();
+    std::optional<int> code;
+    try {
+        code = fin.get();
+    } catch (const std::exception&) {
+        code.reset();
+    }
+    if (!code)
+        return { false,
+            u"Impossible de lancer le programme d'installation "_s + nomAffiche(fichier) + u"."_s };
+    if (!platform.isSuccessExitCode(*code))
+        return { false,
+            u"L'installation a échoué : le programme d'installation "_s + nomAffiche(fichier)
+                + u" s'est terminé avec le code "_s + QString::number(*code) + u"."_s };
+    return { true, {} };
+}
+
+void SupprimerManuels(platform::Platform& platform, const QString& programFolder)
+{
+    const QString folder = programFolder + u"manuel"_s;
+    std::optional<std::filesystem::path> found = platform.resolveNoCase(toPath(folder));
+    if (!found || !QFileInfo(QString::fromStdU16String(found->u16string())).isDir())
+        return;
+    QDir manuels(QString::fromStdU16String(found->u16string()));
+    // "*.pdf" as Windows matches it: without regard to case, whatever the attributes.
+    const QStringList names
+        = manuels.entryList({ u"*.pdf"_s }, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+            continue;
+        const QString file = manuels.filePath(name);
+        platform.setArchiveOnly(toPath(file));
+        QFile::remove(file); // one that resists is skipped
+    }
+}
+
+void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, const QString& nom,
+    const QString& demarrerDans, const QString& arguments)
+{
+    const std::filesystem::path bureau = platform.desktopDirectory();
+    std::error_code error;
+    if (bureau.empty() || !std::filesystem::is_directory(bureau, error))
+        return;
+    platform::ShellLink lien;
+    lien.target = toPath(cible);
+    lien.workingDirectory = toPath(demarrerDans);
+    if (!arguments.isEmpty())
+        lien.arguments = (u'"' + arguments + u'"').toStdU16String();
+    lien.showCommand = 5;
+    std::filesystem::path fichier = bureau / toPath(nom + u".LNK"_s);
+    // The same shortcut whatever the case of its extension, as on Windows.
+    if (std::optional<std::filesystem::path> existant = platform.resolveNoCase(fichier))
+        fichier = *existant;
+    platform.writeShellLink(fichier, lien);
+}
+
+void CreerDossierReseau(platform::Platform& platform, const QString& strNomExeFinal)
+{
+    if (strNomExeFinal != u"chrwres.exe"_s)
+        return;
+    QString programFiles = QString::fromStdU16String(platform.programFilesDirectory().u16string());
+    if (!QFileInfo(programFiles).isDir()) {
+        try {
+            auto key = platform.registry().openKey(
+                u"\\Software\\Microsoft\\Windows\\Currentversion\\", platform::KeyAccess::ReadOnly);
+            if (key) {
+                if (auto value = key->readString(u"ProgramFilesDir"))
+                    programFiles = QString::fromStdU16String(*value);
+            }
+        } catch (const std::exception&) {
+            // Registry faults are ignored: the folder below is then simply not made.
+        }
+    }
+    const QString dossier = joinOneSeparator(programFiles, u"chronalis"_s);
+    if (!QFileInfo(dossier).isDir())
+        QDir().mkdir(dossier);
+}
+
+void Attendre(WindowContract& window, std::chrono::milliseconds duree)
+{
+    const auto fin = std::chrono::steady_clock::now() + duree;
+    while (std::chrono::steady_clock::now() < fin) {
+        window.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace vex::vexinstall

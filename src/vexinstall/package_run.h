@@ -1,0 +1,42 @@
+// Running a package and what surrounds it: the old manuals, the desktop shortcut, the network
+// edition's folder.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace vex {
+class WindowContract;
+}
+namespace vex::platform {
+class Platform;
+}
+
+namespace vex::vexinstall {
+
+struct ResultatExecution {
+    bool reussi = false;
+    QString echec; // why not, in French: a package that could not start, or its exit code
+};
+
+// Starts the package and waits for its end, the window painting meanwhile. Success only for
+// the exit codes the platform counts as success. The file gets the execute permission it needs
+// (on Windows any program file runs).
+ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
+    const QString& parametres, bool visible, WindowContract& window);
+
+// Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
+void SupprimerManuels(platform::Platform& platform, const QString& programFolder);
+
+// The desktop shortcut `nom` + ".LNK"; raises on failure.
+void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, const QString& nom,
+    const QString& demarrerDans, const QString& arguments);
+
+// The network edition's "chronalis" folder under Program Files, when missing.
+void CreerDossierReseau(platform::Platform& platform, const QString& strNomExeFinal);
+
+// A pause that keeps the window alive.
+void Attendre(WindowContract& window, std::chrono::milliseconds duree);
+
+} // namespace vex::vexinstall

@@ -1,0 +1,40 @@
+// Pages 3 and 4: the manual procedures for the full package and for an update.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace vex::vexinstall {
+
+class ClickableLabel;
+
+class FullManualPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FullManualPage(QWidget* parent = nullptr);
+
+    QLabel* pnTitreSECOURS_complete = nullptr;
+    QPushButton* btTelechargerSecours = nullptr;
+    QLabel* lbCheminRepCopie = nullptr;
+    QPushButton* btInstallerSecours = nullptr;
+};
+
+class UpdateManualPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateManualPage(QWidget* parent = nullptr);
+
+    QLabel* pnTitreSECOURS_SV = nullptr;
+    ClickableLabel* lbImprimerProcedureSV = nullptr;
+    QLabel* lbAdresseDLSV = nullptr;
+    QLabel* lbNomFichierDLSV = nullptr;
+    QPushButton* btParcourirSV = nullptr;
+    QPushButton* btInstallSVManuelle = nullptr;
+};
+
+// The print link's text, which blinks.
+QString printProcedureText();
+
+} // namespace vex::vexinstall

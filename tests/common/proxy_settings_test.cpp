@@ -1,0 +1,453 @@
+// The proxy settings file "wssntconfig.ini" and the system proxy, on real files; the system's
+// proxy list as Windows gives it comes from a platform that reports a chosen one.
+#include "as_nobody.h"
+#include "common/ProxySettings.h"
+#include "common/SimpleCrypt.h"
+#include "platform/linux/linux_platform.h"
+#include "test_environment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace vex::common;
+namespace platform = vex::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMotDePasse[] = "Pw-7f3!secret";
+
+QString qs(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+std::string lire(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+void ecrire(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+QString chiffre(const QString& plain)
+{
+    TSimpleCrypt c;
+    c.Crypter(plain);
+    return c.ResultAsHex();
+}
+
+// A platform whose user proxy configuration is the one a Windows system could report.
+class PlateformeProxy final : public platform::LinuxPlatform {
+public:
+    explicit PlateformeProxy(platform::SystemProxyConfig config)
+        : config_(std::move(config))
+    { }
+    platform::SystemProxyConfig currentUserProxyConfig() override { return config_; }
+
+private:
+    platform::SystemProxyConfig config_;
+};
+
+platform::SystemProxyConfig manuel(const QString& proxy)
+{
+    platform::SystemProxyConfig config;
+    config.proxy = proxy.toStdU16String();
+    return config;
+}
+
+// The program folder "media" and the log entries, one "[context] text" line each, for one test.
+class ProxySettings : public ::testing::Test {
+protected:
+    void SetUp() override { dossier_ = vex::test::makeFolder("media"); }
+    ProxySettingsPlace place(platform::Platform& plateforme = platform::current())
+    {
+        return { qs(dossier_), plateforme, [this](const QString& contexte, const QString& texte) {
+                    log_ += (u'[' + contexte + u"] "_s + texte + u"\r\n"_s).toStdString();
+                } };
+    }
+    fs::path ini() const { return dossier_ / "wssntconfig.ini"; }
+    const std::string& log() const { return log_; }
+
+    fs::path dossier_;
+    std::string log_;
+};
+
+TProxyData personnalise()
+{
+    TProxyData data;
+    data.Host = u"proxy.académie.fr"_s;
+    data.Port = 3128;
+    data.UserName = u"jean"_s;
+    data.Password = QString::fromLatin1(kMotDePasse);
+    data.Activated = true;
+    data.Custom = true;
+    return data;
+}
+
+} // namespace
+
+TEST_F(ProxySettings, CustomSettingsGoBackAndForthEnciphered)
+{
+    SaveProxyConfiguration(personnalise(), place());
+    const std::string text = lire(ini());
+    EXPECT_EQ(text.find(kMotDePasse), std::string::npos);
+    EXPECT_NE(text.find("proxy_password=" + chiffre(QString::fromLatin1(kMotDePasse)).toStdString()
+                  + "\r\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_active"_s, place()), chiffre(u"TRUE"_s));
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
+
+    TProxyData lu;
+    lu.Port = 1;
+    GetProxyConfiguration(lu, place());
+    EXPECT_TRUE(lu.Custom);
+    EXPECT_TRUE(lu.Activated);
+    EXPECT_EQ(lu.Host, u"proxy.académie.fr"_s);
+    EXPECT_EQ(lu.Port, 3128);
+    EXPECT_EQ(lu.UserName, u"jean"_s);
+    EXPECT_EQ(lu.Password, QString::fromLatin1(kMotDePasse));
+    EXPECT_NE(log().find("[GetProxyConfiguration] Des informations de proxy personnalisées ont "
+                         "été trouvées dans le fichier de configuration…\r\n"),
+        std::string::npos)
+        << log();
+}
+
+TEST_F(ProxySettings, StoredValuesAsTheyAreRead)
+{
+    const struct {
+        std::map<QString, QString> plain; // stored enciphered; others absent
+        int port;
+        bool activated;
+    } cases[] = {
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_active"_s, u"TRUE"_s } }, 80, true },
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_active"_s, u"True"_s } }, 80, true },
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_active"_s, u"true"_s } }, 80, true },
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_active"_s, u"yes"_s } }, 80, false },
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_port"_s, u"8080"_s } }, 8080, false },
+        { { { u"proxy_serveur"_s, u"p"_s }, { u"proxy_port"_s, u"80a"_s } }, 80, false },
+        { { { u"proxy_serveur"_s, QString() } }, 80, false }, // empty host is still custom
+    };
+    for (const auto& c : cases) {
+        fs::remove(ini());
+        for (const auto& [key, value] : c.plain)
+            WriteCryptedDataToConfig(key, value, place());
+        TProxyData lu;
+        GetProxyConfiguration(lu, place());
+        EXPECT_TRUE(lu.Custom);
+        EXPECT_EQ(lu.Port, c.port);
+        EXPECT_EQ(lu.Activated, c.activated);
+        EXPECT_EQ(lu.Host, c.plain.at(u"proxy_serveur"_s));
+    }
+}
+
+TEST_F(ProxySettings, NoCustomSettings)
+{
+    const std::string files[] = {
+        "", // no file
+        "[CONFIGPROXY]\r\nproxy_serveur=NONE\r\n",
+        "[AUTRE]\r\nproxy_serveur=41\r\n",
+    };
+    for (const std::string& file : files) {
+        fs::remove(ini());
+        if (!file.empty())
+            ecrire(ini(), file);
+        EXPECT_FALSE(HasCustomProxyConfig(place())) << file;
+    }
+    ecrire(ini(), "[configproxy]\r\nPROXY_SERVEUR=41\r\n"); // names ignore case
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
+}
+
+TEST_F(ProxySettings, MissingOrUnreadableFileIsLogged)
+{
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_port"_s, place()), QString());
+    EXPECT_NE(log().find("[ReadDataFromConfig] Fichier " + (dossier_ / "wssntconfig.ini").string()
+                  + " inexistant.\r\n"),
+        std::string::npos)
+        << log();
+
+    fs::create_directory(ini()); // there, but not a file that can be read
+    EXPECT_FALSE(HasCustomProxyConfig(place()));
+    EXPECT_NE(
+        log().find(
+            "[HasCustomProxyConfig] Impossible de lire la config proxy dans le fichier INI !"),
+        std::string::npos)
+        << log();
+}
+
+TEST_F(ProxySettings, GarbledValuesReadWithoutFailing)
+{
+    ecrire(ini(),
+        "[CONFIGPROXY]\r\nproxy_serveur=ZZ!?1\r\nproxy_port=ABC\r\nproxy_active=0\r\n"
+        "proxy_username=\r\n");
+    TProxyData lu;
+    ASSERT_NO_THROW(GetProxyConfiguration(lu, place()));
+    EXPECT_TRUE(lu.Custom);
+    EXPECT_EQ(lu.Host.size(), 2);
+    EXPECT_EQ(lu.Port, 80);
+    EXPECT_FALSE(lu.Activated);
+    EXPECT_EQ(lu.UserName, QString());
+}
+
+TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
+{
+    const std::string before = "; réglages du poste\r\n"
+                               "[GENERAL]\r\n"
+                               "langue=fr\r\n"
+                               "\r\n"
+                               "[CONFIGPROXY]\r\n"
+                               "; garder\r\n"
+                               "autre=1\r\n"
+                               "\r\n"
+                               "; fin du fichier\r\n";
+    ecrire(ini(), before);
+    SaveProxyConfiguration(personnalise(), place());
+    SaveProxyConfiguration(personnalise(), place()); // twice: nothing piles up
+    const std::string custom = lire(ini());
+    EXPECT_TRUE(custom.ends_with("\r\n\r\n; fin du fichier\r\n")) << custom;
+    EXPECT_EQ(custom.find("; fin"), custom.rfind("; fin")) << custom;
+    for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
+             "; garder\r\nautre=1\r\n", "proxy_serveur=", "proxy_port=", "proxy_username=",
+             "proxy_password=", "proxy_active=" })
+        EXPECT_NE(custom.find(kept), std::string::npos) << kept << "\n" << custom;
+
+    TProxyData automatique = personnalise();
+    automatique.Custom = false;
+    SaveProxyConfiguration(automatique, place());
+    const std::string after = lire(ini());
+    EXPECT_TRUE(after.ends_with("autre=1\r\n\r\n; fin du fichier\r\n")) << after;
+    EXPECT_EQ(after.find("proxy_"), std::string::npos) << after;
+    for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
+             "[CONFIGPROXY]\r\n", "; garder\r\nautre=1\r\n" })
+        EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n" << after;
+    EXPECT_FALSE(HasCustomProxyConfig(place()));
+
+    fs::remove(ini());
+    SaveProxyConfiguration(automatique, place()); // nothing to remove: no file is made
+    EXPECT_FALSE(fs::exists(ini()));
+}
+
+TEST_F(ProxySettings, AFileOfCommentsOnlyKeepsThem)
+{
+    ecrire(ini(), "; poste de la salle 12\r\n# ne pas effacer\r\n");
+    SaveProxyConfiguration(personnalise(), place());
+    const std::string text = lire(ini());
+    EXPECT_TRUE(text.starts_with("; poste de la salle 12\r\n# ne pas effacer\r\n")) << text;
+    EXPECT_NE(text.find("[CONFIGPROXY]\r\n"), std::string::npos) << text;
+    SaveProxyConfiguration(personnalise(), place());
+    EXPECT_EQ(lire(ini()), text); // stable: nothing piles up
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
+}
+
+TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
+{
+    ecrire(dossier_ / "fichier", "x");
+    const ProxySettingsPlace fichier { qs(dossier_ / "fichier"), platform::current(), {} };
+    EXPECT_THROW(SaveProxyConfiguration(personnalise(), fichier), EIniFileException);
+}
+
+// --- a read-only settings file, for a user who may not write it ---
+
+TEST(ProxySansDroits, AReadOnlyFileRaises)
+{
+    const fs::path dossier = vex::test::makeFolder("media");
+    fs::permissions(dossier, fs::perms::all); // the folder would let a rename through
+    const fs::path ini = dossier / "wssntconfig.ini";
+    const std::string before = "[CONFIGPROXY]\r\nproxy_serveur=NONE\r\n";
+    ecrire(ini, before);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const std::optional<std::string> sortie = vex::test::runAsNobody([&] {
+        try {
+            SaveProxyConfiguration(personnalise(), { qs(dossier), platform::current(), {} });
+            return std::string("RESULT=saved\n");
+        } catch (const EIniFileException& e) {
+            return "RESULT=raised " + e.Message().toStdString() + "\n";
+        }
+    });
+    if (!sortie)
+        GTEST_SKIP() << "cannot run a child process as nobody here";
+    const QString out = QString::fromStdString(*sortie);
+    EXPECT_TRUE(out.contains(u"RESULT=raised Impossible d'écrire dans le fichier "_s))
+        << out.toStdString();
+    EXPECT_EQ(lire(ini), before);
+}
+
+// --- the system's proxy ---
+
+TEST_F(ProxySettings, SystemProxyListsAsWindowsGivesThem)
+{
+    const struct {
+        QString list;
+        QString host;
+        int port;
+        QString user;
+        QString password;
+        bool activated;
+    } cases[] = {
+        { u"proxy.local:3128"_s, u"proxy.local"_s, 3128, {}, {}, true },
+        { u"http=p1:8080;https=p2:8443"_s, u"p1"_s, 8080, {}, {}, true },
+        { u"https=p2:8443;HTTP=p1:8080"_s, u"p1"_s, 8080, {}, {}, true },
+        { u"ftp=p3:21;https=p2:8443"_s, QString(), 80, {}, {}, true },
+        { u"http=p1:8080"_s, u"p1"_s, 8080, {}, {}, true }, // one entry, no ";"
+        { u"p1:8080@jean:s3cr3t"_s, u"p1"_s, 8080, u"jean"_s, u"s3cr3t"_s, true },
+        { u"p1:8080@jean"_s, u"p1"_s, 8080, u"jean"_s, {}, true },
+        { u"p1:8080@jean:a=b"_s, u"p1"_s, 8080, u"jean"_s, u"a=b"_s, true }, // "=" in a password
+        { u"http=p1:8080@jean:a=b"_s, u"p1"_s, 8080, u"jean"_s, u"a=b"_s, true },
+        { u"p1:8080@a@b"_s, u"p1"_s, 80, {}, {}, true }, // three pieces: no credentials
+        { u"p1"_s, u"p1"_s, 80, {}, {}, true },
+        { u"p1:80a"_s, u"p1"_s, 80, {}, {}, true },
+        { QString(), QString(), 80, {}, {}, false },
+    };
+    for (const auto& c : cases) {
+        PlateformeProxy plateforme(manuel(c.list));
+        TProxyData data;
+        data.Host = u"stale"_s;
+        GetSystemProxyInfo(QString(), data, place(plateforme));
+        const std::string what = c.list.toStdString();
+        EXPECT_EQ(data.Host, c.host) << what;
+        EXPECT_EQ(data.Port, c.port) << what;
+        EXPECT_EQ(data.UserName, c.user) << what;
+        EXPECT_EQ(data.Password, c.password) << what;
+        EXPECT_EQ(data.Activated, c.activated) << what;
+    }
+}
+
+TEST_F(ProxySettings, AutomaticConfigurationWithAnEmptyAddressGivesNoProxy)
+{
+    platform::SystemProxyConfig config = manuel(u"ignored:1"_s);
+    config.autoDetect = true;
+    PlateformeProxy plateforme(config);
+    TProxyInfo info;
+    EXPECT_NE(GetProxyInfoForUrl(QString(), info, plateforme), 0U);
+    EXPECT_FALSE(info.ProxyAutoDetected);
+    TProxyData data;
+    GetSystemProxyInfo(QString(), data, place(plateforme));
+    EXPECT_FALSE(data.Activated);
+    EXPECT_EQ(data.Host, QString());
+    EXPECT_EQ(data.Port, 80);
+}
+
+TEST_F(ProxySettings, WithoutCustomSettingsTheSystemsAreTaken)
+{
+    PlateformeProxy plateforme(manuel(u"p1:8080@jean:"_s + QString::fromLatin1(kMotDePasse)));
+    TProxyData data;
+    GetProxyConfiguration(data, place(plateforme));
+    EXPECT_FALSE(data.Custom);
+    EXPECT_TRUE(data.Activated);
+    EXPECT_EQ(data.Host, u"p1"_s);
+    EXPECT_EQ(data.Port, 8080);
+    EXPECT_EQ(data.Password, QString::fromLatin1(kMotDePasse));
+    EXPECT_NE(log().find("[GetProxyConfiguration] Pas d'infos de proxy trouvées dans le fichier "
+                         "de config : lecture des paramètres système…\r\n"),
+        std::string::npos)
+        << log();
+}
+
+namespace {
+
+// A system proxy lookup that fails inside.
+class PlateformeEnPanne final : public platform::LinuxPlatform {
+public:
+    platform::SystemProxyConfig currentUserProxyConfig() override
+    {
+        throw platform::PlatformError("proxy service unavailable");
+    }
+    platform::ProxyForUrl proxyForUrl(
+        std::u16string_view, const platform::SystemProxyConfig&) override
+    {
+        throw platform::PlatformError("proxy service unavailable");
+    }
+};
+
+// The user's settings cannot be read, and automatic detection finds `proxy`.
+class PlateformeSansReglages final : public platform::LinuxPlatform {
+public:
+    explicit PlateformeSansReglages(std::u16string proxy)
+        : proxy_(std::move(proxy))
+    { }
+    platform::SystemProxyConfig currentUserProxyConfig() override
+    {
+        throw platform::PlatformError("no settings");
+    }
+    platform::ProxyForUrl proxyForUrl(
+        std::u16string_view, const platform::SystemProxyConfig& config) override
+    {
+        demandee = config;
+        platform::ProxyForUrl result;
+        result.found = !proxy_.empty();
+        result.proxy = proxy_;
+        return result;
+    }
+    platform::SystemProxyConfig demandee;
+
+private:
+    std::u16string proxy_;
+};
+
+} // namespace
+
+TEST_F(ProxySettings, UnreadableUserSettingsFallBackToAutomaticDetection)
+{
+    PlateformeSansReglages trouve(u"auto.local:8080");
+    TProxyInfo info;
+    EXPECT_EQ(GetProxyInfoForUrl(u"http://www.chronalis.fr/"_s, info, trouve), 0U);
+    EXPECT_TRUE(trouve.demandee.autoDetect);
+    EXPECT_EQ(info.ProxyURL, u"auto.local:8080"_s);
+    EXPECT_TRUE(info.ProxyAutoDetected);
+
+    PlateformeSansReglages rien(u"");
+    TProxyData data;
+    GetSystemProxyInfo(QString(), data, place(rien));
+    EXPECT_FALSE(data.Activated);
+    EXPECT_EQ(data.Port, 80);
+    EXPECT_EQ(log().find("GetSystemProxyInfo"), std::string::npos) << log();
+}
+
+TEST_F(ProxySettings, AFailingSystemLookupIsLoggedAsNoProxy)
+{
+    PlateformeEnPanne plateforme;
+    TProxyData data;
+    data.Activated = true;
+    EXPECT_NO_THROW(GetProxyConfiguration(data, place(plateforme)));
+    EXPECT_FALSE(data.Activated);
+    EXPECT_EQ(data.Port, 80);
+    EXPECT_NE(log().find("[GetSystemProxyInfo] Erreur lors de la lecture des infos de proxy : "
+                         "PlatformError proxy service unavailable\r\n"),
+        std::string::npos)
+        << log();
+}
+
+TEST_F(ProxySettings, NoLogLineHoldsThePassword)
+{
+    const QString secret = QString::fromLatin1(kMotDePasse);
+    PlateformeProxy systeme(manuel(u"p1:8080@jean:"_s + secret));
+    PlateformeEnPanne enPanne;
+    TProxyData data;
+    ReadDataFromConfig(u"proxy_password"_s, place());
+    GetProxyConfiguration(data, place(systeme));
+    GetProxyConfiguration(data, place(enPanne));
+    SaveProxyConfiguration(personnalise(), place());
+    GetProxyConfiguration(data, place(systeme));
+    ecrire(ini(), "[CONFIGPROXY]\r\nproxy_serveur=" + chiffre(secret).toStdString() + "\r\n");
+    GetProxyConfiguration(data, place(systeme));
+    fs::remove(ini());
+    fs::create_directory(ini());
+    GetProxyConfiguration(data, place(systeme));
+
+    const std::string text = log();
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 7) << text;
+    EXPECT_EQ(text.find(kMotDePasse), std::string::npos) << text;
+    EXPECT_EQ(text.find(chiffre(secret).toStdString()), std::string::npos) << text;
+}

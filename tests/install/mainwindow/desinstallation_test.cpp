@@ -1,0 +1,132 @@
+#include "install/fenetres_support.h"
+#include "install/mainwindow/desinstallation.h"
+#include "install/mainwindow/principale.h"
+
+#include <QPlainTextEdit>
+
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+// An installed product's folder with its descriptor, its executable and a working file, the
+// product key, and shortcuts on the desktop.
+class DesinstallationTest : public FenetresTest {
+protected:
+    void installer(
+        const std::optional<std::string>& descripteur, const std::vector<std::string>& raccourcis)
+    {
+        if (descripteur)
+            MediaBuilder(media).file("_logver.lic", *descripteur + "\r\n");
+        MediaBuilder(media).file("chrwres.exe", "programme");
+        MediaBuilder(media).file("Donnees/emploi du temps.chr", "travail");
+        ecrireValeurProduit(install::kValeurEmplacement, texte(media));
+        stockerCoordonnees(u"Collège Jean Moulin"_s, u"rue"_s, u"69003"_s, u"Lyon"_s);
+        for (const std::string& nom : raccourcis)
+            std::ofstream(bureau() / nom) << "raccourci";
+    }
+
+    static fs::path bureau() { return platform::current().desktopDirectory(); }
+
+    static std::set<std::string> surLeBureau()
+    {
+        std::set<std::string> noms;
+        for (const auto& entree : fs::directory_iterator(bureau()))
+            noms.insert(entree.path().filename().string());
+        return noms;
+    }
+
+    static bool cleProduit()
+    {
+        return platform::current().registry().keyExists(
+            install::TConfig::Get().GetCleRegistreProduit().toStdU16String());
+    }
+};
+
+TEST_F(DesinstallationTest, RemovesTheProductsShortcutsAndLeavesTheOthers)
+{
+    struct Cas {
+        std::optional<std::string> descripteur;
+        std::vector<std::string> bureau;
+        std::set<std::string> restent;
+    };
+    const std::vector<Cas> cas {
+        { "15;8;14.0;CHRR;Chronalis Réseau;",
+            { "Chronalis 14.0.lnk", "Chronalis Réseau 14.0.lnk", "Gradix 5.lnk",
+                "Désinstaller Chronalis Réseau 14.0.lnk", "Mon Chronalis.LNK", "chronalis.lnk",
+                "Chronalis notes.txt" },
+            { "Gradix 5.lnk", "chronalis.lnk", "Chronalis notes.txt" } },
+        { "03;5;5.0;GRA;Gradix;",
+            { "Gradix 5.0.lnk", "Désinstaller Gradix 5.0.lnk", "Ancien Gradix.lnk", "gradix.lnk",
+                "Chronalis 14.0.lnk" },
+            { "gradix.lnk", "Chronalis 14.0.lnk" } },
+        { "77;1;1.0;XXX;Inconnu;", { "Inconnu 1.0.lnk", " 1.0.lnk" }, { "Inconnu 1.0.lnk" } },
+        { std::nullopt, { "Chronalis 14.0.lnk", " .lnk", "Désinstaller  .lnk" },
+            { "Chronalis 14.0.lnk" } },
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.descripteur.value_or("no descriptor"));
+        fs::remove_all(media);
+        fs::remove_all(bureau());
+        fs::create_directories(bureau());
+        installer(c.descripteur, c.bureau);
+        install::SupprimerRaccourcis(platform::current(), texte(media) + u'/');
+        EXPECT_EQ(surLeBureau(), c.restent);
+    }
+}
+
+TEST_F(DesinstallationTest, ConfirmedUninstallationRemovesTheRegistrationAndEnds)
+{
+    installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk", "Gradix 5.lnk" });
+    install::TfmPrincipal fenetre;
+    fenetre.show();
+    const QString question = install::textes::ConfirmationDesinstallation.arg(u"chrwres.exe"_s);
+    EXPECT_EQ(question,
+        u"Etes-vous sûr de vouloir désinstaller chrwres.exe de votre ordinateur ?\nSi vous "
+        "confirmez, vous ne pourrez plus utiliser chrwres.exe...\n\nEtes-vous sûr de vouloir "
+        "continuer ?"_s);
+
+    // No leaves everything, as often as the user likes.
+    for (int fois = 0; fois < 2; ++fois) {
+        messages().expect(ui::MessageAnswer::No, question);
+        click(&fenetre, u"btdesinstal"_s);
+    }
+    EXPECT_TRUE(fenetre.isVisible());
+    EXPECT_TRUE(cleProduit());
+    EXPECT_TRUE(fs::exists(media / "chrwres.exe"));
+    EXPECT_EQ(
+        surLeBureau(), (std::set<std::string> { "Chronalis Réseau 14.0.lnk", "Gradix 5.lnk" }));
+    EXPECT_TRUE(find<QWidget>(&fenetre, u"PnAnalysePP"_s)->isHidden());
+
+    messages().expect(ui::MessageAnswer::Yes, question);
+    messages().expect(ui::MessageAnswer::Ok, install::textes::DesinstallationReussie);
+    click(&fenetre, u"btdesinstal"_s);
+    EXPECT_FALSE(fenetre.isVisible());
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Question);
+    EXPECT_FALSE(cleProduit());
+    EXPECT_FALSE(fs::exists(media / "chrwres.exe"));
+    EXPECT_EQ(readFile(media / "Donnees/emploi du temps.chr"), "travail");
+    EXPECT_EQ(surLeBureau(), std::set<std::string> { "Gradix 5.lnk" });
+    EXPECT_FALSE(find<QPushButton>(&fenetre, u"btdesinstal"_s)->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(&fenetre, u"btSupprCoord"_s)->isHidden());
+}
+
+TEST_F(DesinstallationTest, ACorruptRegistryStoreIsToldInFrenchAndTheRestStillGoes)
+{
+    installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk" });
+    const fs::path store = root() / "var/lib/vexcd/HKLM.reg";
+    std::ofstream(store, std::ios::trunc) << "ceci n'est pas un registre\n[HKEY\n";
+    install::TfmPrincipal fenetre;
+    fenetre.show();
+    messages().expect(ui::MessageAnswer::Yes, u"Etes-vous sûr de vouloir désinstaller"_s);
+    messages().expect(ui::MessageAnswer::Ok, install::textes::RegistreInaccessible);
+    messages().expect(ui::MessageAnswer::Ok, install::textes::DesinstallationReussie);
+    click(&fenetre, u"btdesinstal"_s);
+    EXPECT_FALSE(fs::exists(media / "chrwres.exe"));
+    EXPECT_TRUE(surLeBureau().empty());
+}
+
+} // namespace
+} // namespace vex::test
