@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of the suite on a fresh machine: installs the packages, builds with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the platform
-# layer and its tests for Windows (mingw-w64) and runs them under Wine.
+# layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the fuzz
+# targets with clang and runs each one briefly (about a minute in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,7 @@ cmake --preset windows-cross
 cmake --build --preset windows-cross -j 2
 wait "$wine_boot"
 HOME="$wine_dir/home" ctest --preset windows-cross
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j 2
+ctest --preset fuzz
