@@ -18,7 +18,7 @@ fs::path relocated(const wchar_t* under)
 std::optional<fs::path> knownFolder(REFKNOWNFOLDERID id)
 {
     wchar_t* path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
+    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
     std::optional<fs::path> folder;
     if (SUCCEEDED(result))
         folder = fs::path(path);
