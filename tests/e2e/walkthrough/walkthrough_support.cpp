@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,8 @@ Shots::Shots(QString folder)
 
 void Shots::take(QWidget* widget, const QString& name, const QString& caption)
 {
+    // Texts set a moment ago are laid out at the next turn of the event loop.
+    QApplication::processEvents();
     save(widget->window()->grab(), name, caption);
 }
 
@@ -94,29 +97,19 @@ ui::MessageAnswer DriverMessages::show(const ui::Message& message)
         u"message attendu : « "_s + firstLine(message.text) + u" »"_s);
 
     // The box as the user sees it, over the window it belongs to.
-    QMessageBox box;
-    box.setText(message.text);
-    box.setWindowTitle(message.title);
-    switch (message.icon) {
-    case ui::MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case ui::MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case ui::MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case ui::MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case ui::MessageIcon::None: break;
-    }
+    const std::unique_ptr<QMessageBox> box = ui::messageBox(message, nullptr);
     const bool question = message.buttons == ui::MessageButtons::YesNo
         || message.buttons == ui::MessageButtons::YesNoCancel;
-    box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-    box.show();
+    box->show();
     QApplication::processEvents();
-    const QPixmap boite = box.grab();
-    box.hide();
+    const QPixmap boite = box->grab();
+    box->hide();
     QWidget* fenetre = QApplication::activeModalWidget();
     if (fenetre == nullptr)
         fenetre = QApplication::activeWindow();
     if (fenetre == nullptr) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != &box)
+            if (w->isVisible() && w != box.get())
                 fenetre = w;
     }
     QPixmap image = fenetre != nullptr ? fenetre->window()->grab() : boite;
@@ -209,7 +202,7 @@ void clickButton(Run& run, QWidget* root, const QString& name)
     auto* button = findNamed<QAbstractButton>(run, root, name);
     if (button == nullptr)
         return;
-    if (!run.check(button->isEnabled() && button->isVisible(),
+    if (!run.require(button->isEnabled() && button->isVisible(),
             u"le bouton "_s + name + u" « "_s + button->text() + u" » peut être cliqué"_s))
         return;
     QTest::mouseClick(button, Qt::LeftButton);

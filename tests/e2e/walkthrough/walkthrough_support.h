@@ -65,6 +65,8 @@ public:
 
     // Records one check in the summary; returns `ok`.
     bool check(bool ok, const QString& what);
+    // A check that only a failure puts in the summary (controls found, buttons usable).
+    bool require(bool ok, const QString& what) { return ok || check(false, what); }
     // A line of the summary that is neither a success nor a failure.
     void note(const QString& what);
     // The exit status: the number of failed checks.
@@ -108,7 +110,7 @@ private:
 template <class W> W* findNamed(Run& run, QWidget* root, const QString& name)
 {
     W* widget = root->findChild<W*>(name);
-    run.check(widget != nullptr, u"la fenêtre a son contrôle "_qs + name);
+    run.require(widget != nullptr, u"la fenêtre a son contrôle "_qs + name);
     return widget;
 }
 
