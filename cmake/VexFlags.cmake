@@ -23,6 +23,13 @@ if(VEX_SANITIZE)
                                              -fno-sanitize-recover=undefined)
   target_link_options(vex_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(VEX_FUZZ)
+  # Every library gets libFuzzer's coverage hooks and both sanitizers; only the fuzz targets link
+  # libFuzzer's main. Warnings are the GCC build's business: clang's own do not fail this one.
+  target_compile_options(vex_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Wno-error)
+  target_link_options(vex_flags INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Qt's moc, uic and rcc run for every target that asks for them.
 set(CMAKE_AUTOMOC ON)

@@ -11,6 +11,8 @@ packages=(
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core
   python3 python3-pyftpdlib python3-openssl curl perl
   util-linux procps strace
+  g++-mingw-w64-x86-64-posix wine wine64
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

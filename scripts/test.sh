@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
 # Runs every test of the suite on a fresh machine: installs the packages, builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the platform
+# layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the fuzz
+# targets with clang and runs each one briefly (about a minute in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+# Wine's first start takes a while: one server, in a temporary prefix and home, started now
+# and used by every Windows test program. Its services must not hold ctest's output open,
+# so the prefix is made before ctest runs, with the output going nowhere.
+wine_dir="$(mktemp -d)"
+export WINEPREFIX="$wine_dir/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$wine_dir/home" "$WINEPREFIX"
+stop_wine() {
+  HOME="$wine_dir/home" wineserver -k 2>/dev/null || true
+  rm -rf "$wine_dir"
+}
+trap stop_wine EXIT
+HOME="$wine_dir/home" wineserver -p
+HOME="$wine_dir/home" wine wineboot -i </dev/null >/dev/null 2>&1 &
+wine_boot=$!
+
 cmake --preset debug-asan
 cmake --build --preset debug-asan -j 2
 ctest --preset debug-asan
+
+cmake --preset windows-cross
+cmake --build --preset windows-cross -j 2
+wait "$wine_boot"
+HOME="$wine_dir/home" ctest --preset windows-cross
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j 2
+ctest --preset fuzz

@@ -1,6 +1,7 @@
-// Runs the installer's copy plan from a media folder into an installation folder, with a tick
-// that pumps the event loop as the wizard's does. VEXCD_RACINE must hold usr/local/lib and
-// var/lib/vexcd. Prints the number of ticks; the exit code is 0 when the plan succeeded.
+// Runs the installer's copy plan from a media folder into an installation folder, with a window
+// whose steps pump the event loop as the wizard's do, at the contract's interval. VEXCD_RACINE
+// must hold usr/local/lib and var/lib/vexcd. Prints the number of window steps; the exit code is 0
+// when the plan succeeded.
 #include "install/wizard/Deploiement.h"
 #include "platform/platform.h"
 
@@ -8,6 +9,29 @@
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+class BenchWindow final : public vex::WindowContract {
+public:
+    long steps = 0;
+    QStringList messages;
+
+    vex::MessageAnswer show(const vex::Message& message) override
+    {
+        messages << message.text;
+        return vex::MessageAnswer::Ok;
+    }
+
+protected:
+    void step() override
+    {
+        ++steps;
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,19 +49,13 @@ int main(int argc, char** argv)
     contexte.VersionLogiciel = u"22"_s;
     contexte.CleRegistreProduit = u"\\Software\\VEXCD\\CHR"_s;
 
-    long ticks = 0;
-    QStringList messages;
-    vex::install::TDeploiement deploiement(
-        vex::platform::current(), contexte, [&](const QString& m) { messages << m; },
-        [&] {
-            ++ticks;
-            QCoreApplication::processEvents();
-        });
+    BenchWindow window;
+    vex::install::TDeploiement deploiement(vex::platform::current(), contexte, window);
     deploiement.PreparerInstallation();
     const bool ok = deploiement.CopierFichiers();
     QTextStream out(stdout);
-    out << u"ticks "_s << ticks << u'\n';
-    for (const QString& m : messages)
+    out << u"steps "_s << window.steps << u'\n';
+    for (const QString& m : window.messages)
         out << m << u'\n';
     return ok ? 0 : 1;
 }

@@ -9,26 +9,20 @@ using namespace Qt::StringLiterals;
 
 namespace vex::client {
 
-DeploiementClient::DeploiementClient(platform::Platform& platform, ui::MessageSink& messages,
+DeploiementClient::DeploiementClient(platform::Platform& platform, WindowContract& fenetre,
     const EtatInstallation& etat, RetoursFenetre retours)
     : platform_(platform)
-    , messages_(messages)
+    , fenetre_(fenetre)
     , etat_(etat)
     , retours_(std::move(retours))
 { }
 
-void DeploiementClient::faireDefiler()
-{
-    if (retours_.faireDefiler)
-        retours_.faireDefiler();
-}
-
 void DeploiementClient::erreurCopieDll(const QString& texte)
 {
-    messages_.show({ ui::MessageIcon::None,
+    fenetre_.show({ MessageIcon::None,
         u"Une erreur est survenue pendant la copie des fichiers dll sur votre système ("_s + texte
             + u')',
-        ui::MessageButtons::Ok, {} });
+        MessageButtons::Ok, {} });
 }
 
 void DeploiementClient::copierDll()
@@ -55,18 +49,18 @@ void DeploiementClient::copierArborescence(const QString& source, const QString&
 {
     common::FolderWalkOptions options;
     options.missingFolder = common::MissingFolder::Skip;
-    options.tick = [this] { faireDefiler(); };
+    options.tick = [this] { fenetre_.tick(); };
     options.handleFile = [this](const common::WalkedFile& fichier) {
         common::deleteCounterpart(platform_, fichier);
-        faireDefiler();
+        fenetre_.tick();
         common::copyToDestination(platform_, fichier, common::Overwrite::No);
         common::setDestinationArchiveOnly(platform_, fichier);
         if (!platform_.resolveNoCase(fichier.destination))
             nonCopies_.append(common::fromPath(fichier.destination.filename()));
-        faireDefiler();
+        fenetre_.tick();
     };
     options.fileError = [this](const QString& texte) {
-        messages_.show({ ui::MessageIcon::None, texte, ui::MessageButtons::Ok, {} });
+        fenetre_.show({ MessageIcon::None, texte, MessageButtons::Ok, {} });
     };
     common::walkFolder(platform_, source, destination, options);
 }
@@ -75,12 +69,12 @@ void DeploiementClient::finaliser()
 {
     if (retours_.activerMinuterie)
         retours_.activerMinuterie(false);
-    faireDefiler();
+    fenetre_.tick();
     if (retours_.afficherEtape)
         retours_.afficherEtape(u"Finalisation de l'installation"_s);
     creerRaccourci(
         etat_.dossierInstall + etat_.nomExecutable, etat_.nomRaccourci, etat_.argumentRaccourci);
-    faireDefiler();
+    fenetre_.tick();
     if (retours_.activerMinuterie)
         retours_.activerMinuterie(false);
 }
@@ -108,10 +102,10 @@ void DeploiementClient::creerRaccourci(
     try {
         platform_.writeShellLink(fichier, lien);
     } catch (const std::exception& error) {
-        messages_.show({ ui::MessageIcon::Error,
+        fenetre_.show({ MessageIcon::Error,
             u"Impossible de créer le raccourci sur le bureau ("_s + QString::fromUtf8(error.what())
                 + u')',
-            ui::MessageButtons::Ok, {} });
+            MessageButtons::Ok, {} });
     }
 }
 

@@ -1,11 +1,11 @@
 // The work `client` does on a workstation: the installation's shared libraries into the system
 // folder, then the product's shortcut on the user's desktop. Runs on the window's thread; the
-// window hands in what moves its marker and shows the step.
+// window hands in its side of the contract (texts, the marker's tick) and what shows the step.
 #pragma once
 
 #include "client/etat_installation.h"
+#include "common/window_contract.h"
 #include "platform/platform.h"
-#include "ui/messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,16 +14,16 @@
 
 namespace vex::client {
 
+// What the client's window shows beside the contract.
 struct RetoursFenetre {
-    std::function<void()> faireDefiler; // one step of the marker, events pumped
     std::function<void(const QString&)> afficherEtape; // the step label
     std::function<void(bool)> activerMinuterie; // the marker's timer
 };
 
 class DeploiementClient {
 public:
-    DeploiementClient(platform::Platform& platform, ui::MessageSink& messages,
-        const EtatInstallation& etat, RetoursFenetre retours);
+    DeploiementClient(platform::Platform& platform, WindowContract& fenetre,
+        const EtatInstallation& etat, RetoursFenetre retours = {});
 
     // The installation folder's "dll" tree into the system folder, then `finaliser`.
     void copierDll();
@@ -40,12 +40,11 @@ public:
 
 private:
     platform::Platform& platform_;
-    ui::MessageSink& messages_;
+    WindowContract& fenetre_;
     EtatInstallation etat_;
     RetoursFenetre retours_;
     QStringList nonCopies_;
 
-    void faireDefiler();
     void erreurCopieDll(const QString& texte);
 };
 

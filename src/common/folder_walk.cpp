@@ -1,6 +1,7 @@
 #include "common/folder_walk.h"
 
 #include "platform/folder_names.h"
+#include "platform/text_encoding.h"
 
 #include <QFile>
 
@@ -8,6 +9,8 @@
 #include <exception>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +45,7 @@ QString prepared(const QString& text)
 struct Entry {
     std::string name;
     bool folder = false;
+    bool link = false;
     QString key; // the name as Qt compares it
 };
 
@@ -58,7 +62,8 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
         std::error_code typeError;
         std::string name = it->path().filename().string();
         QString key = QFile::decodeName(QByteArray::fromStdString(name));
-        entries.push_back({ std::move(name), it->is_directory(typeError), std::move(key) });
+        const bool link = it->is_symlink(typeError);
+        entries.push_back({ std::move(name), it->is_directory(typeError), link, std::move(key) });
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         int folded = a.key.compare(b.key, Qt::CaseInsensitive);
@@ -71,9 +76,10 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
 // counterpart is found without listing the folder again for every file.
 class DestinationNames {
 public:
-    explicit DestinationNames(const fs::path& folder)
+    // `list`: false for a folder the walk has just created, which holds nothing to list.
+    DestinationNames(const fs::path& folder, bool list)
         : folder_(folder)
-        , names_(folder)
+        , names_(list ? platform::FolderNames(folder) : platform::FolderNames())
     { }
 
     std::optional<fs::path> find(const std::string& name) const
@@ -103,6 +109,23 @@ private:
     }
 };
 
+// The names of the listing that fold alike to another one: only for them can the handling of
+// one file change what the next one finds at the destination.
+std::unordered_set<std::string> foldTwins(const std::vector<Entry>& entries)
+{
+    std::unordered_map<std::string, int> counts;
+    std::vector<std::string> folded;
+    folded.reserve(entries.size());
+    for (const Entry& entry : entries)
+        ++counts[folded.emplace_back(platform::foldCaseUtf8(entry.name))];
+    std::unordered_set<std::string> twins;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (counts[folded[i]] > 1)
+            twins.insert(entries[i].name);
+    }
+    return twins;
+}
+
 class Walk {
 public:
     Walk(platform::Platform& platform, const FolderWalkOptions& options)
@@ -112,36 +135,33 @@ public:
 
     FolderWalkResult result;
 
+    // A folder named by text: blanks trimmed, names resolved without regard to case.
     void folder(const QString& source, const QString& destination, int depth)
     {
         QString sourceFolder = prepared(source);
         tick();
         if (sourceFolder.endsWith(u"*.*"_s))
             sourceFolder = prepared(sourceFolder.chopped(3));
-        QString destinationText = prepared(destination);
-        std::optional<fs::path> target = destinationFolder(toPath(destinationText));
+        const std::optional<Target> target = destinationFolder(toPath(prepared(destination)));
         tick();
 
         std::optional<fs::path> from = platform_.resolveNoCase(toPath(sourceFolder));
-        std::optional<std::vector<Entry>> entries;
-        if (from && firstVisit(*from))
-            entries = listing(*from);
-        if (depth == 0)
-            result.sourceFound = entries.has_value();
-        if (entries && target) {
-            DestinationNames names(*target);
-            for (const Entry& entry : *entries) {
-                if (entry.folder)
-                    folder(fromPath(*from / entry.name), fromPath(*target / entry.name), depth + 1);
-                else
-                    file(*from / entry.name, *target / entry.name, depth, names);
-            }
+        std::optional<fs::path> real;
+        if (from) {
+            std::error_code ec;
+            fs::path canonical = fs::canonical(*from, ec);
+            real = ec ? *from : canonical;
         }
-        if (options_.tickAfterListing)
-            tick();
+        contents(from, real, target, depth);
     }
 
 private:
+    // A destination folder and whether the walk has just created it (so it holds nothing).
+    struct Target {
+        fs::path path;
+        bool created = false;
+    };
+
     platform::Platform& platform_;
     const FolderWalkOptions& options_;
     std::set<fs::path> visited_;
@@ -152,34 +172,92 @@ private:
             options_.tick();
     }
 
-    bool firstVisit(const fs::path& folder)
+    // Lists `from` (whose path without links is `real`) into `target`, when both exist and the
+    // folder was not walked before.
+    void contents(const std::optional<fs::path>& from, const std::optional<fs::path>& real,
+        const std::optional<Target>& target, int depth)
     {
-        std::error_code ec;
-        fs::path canonical = fs::canonical(folder, ec);
-        return visited_.insert(ec ? folder : canonical).second;
+        std::optional<std::vector<Entry>> entries;
+        if (from && visited_.insert(*real).second)
+            entries = listing(*from);
+        if (depth == 0)
+            result.sourceFound = entries.has_value();
+        if (entries && target) {
+            DestinationNames names(target->path, !target->created);
+            const std::unordered_set<std::string> twins = foldTwins(*entries);
+            for (const Entry& entry : *entries) {
+                if (entry.folder)
+                    subfolder(*from, *real, entry, *target, names, depth + 1);
+                else
+                    file(*from / entry.name, target->path / entry.name, depth, names,
+                        twins.count(entry.name) != 0);
+            }
+        }
+        if (options_.tickAfterListing)
+            tick();
     }
 
-    std::optional<fs::path> destinationFolder(const fs::path& folder)
+    // A folder of the listing: its name is exact, and its counterpart is looked up among the
+    // names of the destination folder already at hand.
+    void subfolder(const fs::path& from, const fs::path& real, const Entry& entry,
+        const Target& parent, const DestinationNames& parentNames, int depth)
+    {
+        const QString name = fromPath(entry.name);
+        if (prepared(name) != name) { // a name the installers always trimmed
+            folder(fromPath(from / entry.name), fromPath(parent.path / entry.name), depth);
+            return;
+        }
+        tick();
+        std::optional<Target> target;
+        const fs::path wanted = parent.path / entry.name;
+        if (parent.created)
+            target = missingFolder(wanted);
+        else if (std::optional<fs::path> found = parentNames.find(entry.name)) {
+            std::error_code ec;
+            target
+                = fs::is_directory(*found, ec) ? Target { *found, false } : missingFolder(wanted);
+        } else {
+            target = missingFolder(wanted);
+        }
+        tick();
+
+        const fs::path source = from / entry.name;
+        fs::path sourceReal = real / entry.name;
+        if (entry.link) {
+            std::error_code ec;
+            fs::path canonical = fs::canonical(source, ec);
+            sourceReal = ec ? source : canonical;
+        }
+        contents(source, sourceReal, target, depth);
+    }
+
+    std::optional<Target> destinationFolder(const fs::path& folder)
     {
         if (std::optional<fs::path> found = platform_.resolveNoCase(folder)) {
             std::error_code ec;
             if (fs::is_directory(*found, ec))
-                return found;
+                return Target { *found, false };
         }
+        return missingFolder(folder);
+    }
+
+    std::optional<Target> missingFolder(const fs::path& folder)
+    {
         if (options_.missingFolder == MissingFolder::Skip) {
             result.foldersSkipped.push_back(folder);
             return std::nullopt;
         }
         std::error_code ec;
-        if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec)) {
-            result.foldersNotCreated.push_back(folder);
-            return std::nullopt;
-        }
-        return folder;
+        if (fs::create_directory(folder, ec))
+            return Target { folder, true };
+        if (fs::is_directory(folder, ec))
+            return Target { folder, false };
+        result.foldersNotCreated.push_back(folder);
+        return std::nullopt;
     }
 
-    void file(
-        const fs::path& source, const fs::path& destination, int depth, DestinationNames& names)
+    void file(const fs::path& source, const fs::path& destination, int depth,
+        DestinationNames& names, bool twin)
     {
         const std::string name = destination.filename().string();
         const std::optional<fs::path> existing = names.find(name);
@@ -190,7 +268,9 @@ private:
             if (options_.fileError)
                 options_.fileError(QString::fromLocal8Bit(error.what()));
         }
-        names.refresh(existing, name);
+        // Only a later name of this folder that folds alike can see what the handler changed.
+        if (twin)
+            names.refresh(existing, name);
     }
 };
 

@@ -120,7 +120,8 @@ public:
     // match wins, see FolderNames); nullopt when none exists.
     virtual std::optional<fs::path> resolveNoCase(const fs::path& path) = 0;
     // Copies the regular file `from` to `to`, which is created or emptied first, keeping the
-    // source's time stamps and attributes (made writable). `between` runs after each large
+    // source's time stamps; the copy is left with only the archive attribute (writable, as
+    // setArchiveOnly leaves it). `between` runs after each large
     // chunk, so that a window stays alive through a large file. A source that is not a regular
     // file, and a `to` that is the source itself or not a regular file, are refused and `to`
     // is left as it was; on failure a partial `to` is removed. A default error_code means

@@ -607,13 +607,19 @@ public:
     { }
     QStringView operator()(QStringView AText)
     {
-        if (FCaseSensitive)
+        if (FCaseSensitive || IsLowerAscii(AText))
             return AText;
         FLowered.push_back(AText.toString().toLower());
         return FLowered.back();
     }
 
 private:
+    static bool IsLowerAscii(QStringView AText)
+    {
+        return std::none_of(AText.begin(), AText.end(), [](QChar C) {
+            return C.unicode() >= 0x80 || (C.unicode() >= u'A' && C.unicode() <= u'Z');
+        });
+    }
     bool FCaseSensitive;
     std::deque<QString> FLowered;
 };

@@ -321,7 +321,8 @@ public:
         : FList(AList)
         , FIndex(AIndex)
     { }
-    const IString& operator*() const { return FList->GetItem(FIndex); }
+    // A handle of its own: the loop body may add to the list, which moves the list's handles.
+    IString operator*() const { return FList->GetItem(FIndex); }
     TIndexIterator& operator++()
     {
         ++FIndex;

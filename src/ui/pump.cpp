@@ -1,5 +1,7 @@
 #include "ui/pump.h"
 
+#include "ui/window_bridge.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -21,18 +23,12 @@ void pumpFor(std::chrono::milliseconds duration)
 }
 
 PumpTick::PumpTick(std::function<void()> onTick, std::chrono::milliseconds interval)
-    : onTick_(std::move(onTick))
-    , interval_(interval)
+    : bridge_(std::make_shared<WindowBridge>(std::move(onTick), nullptr, interval))
 { }
 
 void PumpTick::operator()()
 {
-    if (sinceLast_.isValid() && sinceLast_.elapsed() < interval_.count())
-        return;
-    sinceLast_.start();
-    if (onTick_)
-        onTick_();
-    pumpEvents();
+    bridge_->tick();
 }
 
 } // namespace vex::ui

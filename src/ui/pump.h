@@ -1,12 +1,13 @@
 // Keeps a window alive during long work on the GUI thread.
 #pragma once
 
-#include <QElapsedTimer>
-
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vex::ui {
+
+class WindowBridge;
 
 // Handles the pending events once.
 void pumpEvents();
@@ -14,8 +15,8 @@ void pumpEvents();
 // Handles events for `duration`, sleeping between them (a pause that keeps the window alive).
 void pumpFor(std::chrono::milliseconds duration);
 
-// A `tick` callback for long work: calls `onTick` and pumps the events, but at most once per
-// `interval`, so that calling it per block copied costs next to nothing.
+// A `tick` callback for long work that takes a plain function: the window contract's tick
+// (`onTick`, then the events pumped, at most once per `interval`). Copies share one throttle.
 class PumpTick {
 public:
     explicit PumpTick(std::function<void()> onTick = {},
@@ -23,9 +24,7 @@ public:
     void operator()();
 
 private:
-    std::function<void()> onTick_;
-    std::chrono::milliseconds interval_;
-    QElapsedTimer sinceLast_;
+    std::shared_ptr<WindowBridge> bridge_;
 };
 
 } // namespace vex::ui

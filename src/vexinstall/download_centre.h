@@ -6,6 +6,7 @@
 #include "vexinstall/ftp_download.h"
 #include "vexinstall/settings.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -62,6 +63,8 @@ public:
     // Asks the version service. 1: answer read; 2: the answer holds no node; 3: failure.
     int LireInfosVersion(const QString& cle, const QString& version, WindowContract& window);
     int LireInfosVersion(const QString& cle, const QString& version);
+    // Reads the service's answer into the fields, with the same results as LireInfosVersion.
+    int LireReponseVersion(const QString& cle, const QByteArray& reponse);
 
     // Clears the end-of-installation state and fills the shortcut's target from the product table.
     void AppliquerTableProduits();

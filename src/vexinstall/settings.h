@@ -38,7 +38,7 @@ struct Settings {
     // [pages]: the customer-space page shown by the manual update procedure, and the terms
     // document that `install` opens.
     QString customerSpacePage = QStringLiteral("http://www.vexcd.fr/espace-client/");
-    QString termsDocument = QStringLiteral("http://www.vexcd.fr/conditions-generales.pdf");
+    QString termsDocument = QStringLiteral("http://www.vexcd.fr/CGS-NORVANE-SOFTWARE-2021-03.pdf");
 
     // "host" or "host:port" when the port is not 80.
     QString webAuthority() const;

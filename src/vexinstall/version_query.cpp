@@ -103,9 +103,15 @@ int DownloadCentre::LireInfosVersion(
             return 3;
     }
 
+    return LireReponseVersion(cle, body);
+}
+
+int DownloadCentre::LireReponseVersion(const QString& cle, const QByteArray& reponse)
+{
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_file(QFile::encodeName(answer.path()).constData(),
-        pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed
+        = document.load_buffer(reponse.constData(), static_cast<size_t>(reponse.size()),
+            pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     int result = 3;
     if (!document.first_child()) {
         if (!parsed && parsed.status != pugi::status_no_document_element)

@@ -2,7 +2,9 @@
 #include "client/deploiement_client.h"
 #include "client_fixture.h"
 #include "platform/platform.h"
+#include "recording_window.h"
 #include "ui/messages.h"
+#include "ui/window_bridge.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,11 +62,11 @@ Outcome deploy(const fs::path& folder)
     std::optional<client::EtatInstallation> etat = client::identifierProduit(withSeparator(folder));
     EXPECT_TRUE(etat.has_value());
     Outcome run;
+    ui::WindowBridge fenetre([&run] { ++run.ticks; }, {}, std::chrono::milliseconds(0));
     client::RetoursFenetre retours;
-    retours.faireDefiler = [&run] { ++run.ticks; };
     retours.afficherEtape = [&run](const QString& step) { run.steps << step; };
-    client::DeploiementClient deploiement(platform::current(), ui::Messages::get(),
-        etat.value_or(client::EtatInstallation {}), retours);
+    client::DeploiementClient deploiement(
+        platform::current(), fenetre, etat.value_or(client::EtatInstallation {}), retours);
     deploiement.copierDll();
     run.missing = deploiement.fichiersNonCopies();
     return run;
@@ -192,8 +194,9 @@ TEST(CreerRaccourci, NoDesktopFolderMeansNoShortcutAndNoMessage)
 std::optional<QString> copyAsNobody(const fs::path& source, const fs::path& destination)
 {
     std::optional<std::string> out = runAsNobody([&] {
+        RecordingWindow fenetre;
         client::DeploiementClient deploiement(
-            platform::current(), ui::Messages::get(), client::EtatInstallation {}, {});
+            platform::current(), fenetre, client::EtatInstallation {});
         deploiement.copierArborescence(common::fromPath(source), common::fromPath(destination));
         return u"NON-COPIES:%1\n"_s.arg(deploiement.fichiersNonCopies().join(u',')).toStdString();
     });
@@ -201,17 +204,6 @@ std::optional<QString> copyAsNobody(const fs::path& source, const fs::path& dest
         return std::nullopt;
     return QString::fromStdString(*out);
 }
-
-// Keeps the texts of the messages shown in a child process.
-class RecordedMessages final : public ui::MessageSink {
-public:
-    QStringList texts;
-    ui::MessageAnswer show(const ui::Message& message) override
-    {
-        texts << message.text;
-        return ui::MessageAnswer::Ok;
-    }
-};
 
 TEST(CreerRaccourci, AsAUserADesktopThatCannotBeWrittenIsTold)
 {
@@ -222,8 +214,8 @@ TEST(CreerRaccourci, AsAUserADesktopThatCannotBeWrittenIsTold)
     std::optional<std::string> out = runAsNobody([&] {
         std::optional<client::EtatInstallation> etat
             = client::identifierProduit(withSeparator(folder));
-        RecordedMessages shown;
-        client::DeploiementClient(platform::current(), shown, etat.value(), {}).finaliser();
+        RecordingWindow shown;
+        client::DeploiementClient(platform::current(), shown, etat.value()).finaliser();
         return shown.texts.join(u'\n').toStdString();
     });
     if (!out)

@@ -1,5 +1,6 @@
 // The ANSI code page of the Linux platform: UTF-8 where the bytes are UTF-8, else the
 // Windows-1252 of files made on Windows; written as UTF-8.
+#ifndef _WIN32
 #include "platform/linux/linux_platform.h"
 
 #include <gtest/gtest.h>
@@ -40,3 +41,4 @@ TEST(LinuxAnsiText, WritesUtf8)
 
 } // namespace
 } // namespace vex::test
+#endif

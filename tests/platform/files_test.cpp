@@ -1,6 +1,5 @@
-#include "platform/linux/file_copy.h"
 #include "platform_contract.h"
-#include "test_environment.h"
+#include "test_root.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -20,18 +19,19 @@ TYPED_TEST(FilesContract, NamesResolveWithoutRegardToCase)
     fs::create_directories(media / "commun" / "dx");
     fs::create_directories(media / "Exact");
     fs::create_directories(media / "exact");
-    fs::create_directories(media / "Données élèves");
+    fs::create_directories(media / utf8Path("Données élèves"));
     std::ofstream(media / "commun" / "dx" / "Setup.EXE") << "x";
 
     const struct {
         const char* asked;
         const char* found; // nullptr: nothing
+        bool needsCaseSensitiveNames = false;
     } cases[] = {
         { "Commun/DX", "commun/dx" },
         { "COMMUN/dx/setup.exe", "commun/dx/Setup.EXE" },
         { "commun/dx/", "commun/dx/" },
         { "Exact", "Exact" },
-        { "exact", "exact" },
+        { "exact", "exact", true }, // "Exact" and "exact" side by side
         { "EXACT", "Exact" },
         { "DONNÉES ÉLÈVES", "Données élèves" },
         { "commun/../Commun/Dx", "commun/../commun/dx" },
@@ -41,11 +41,13 @@ TYPED_TEST(FilesContract, NamesResolveWithoutRegardToCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        const auto resolved = this->platform().resolveNoCase(media / c.asked);
+        if (c.needsCaseSensitiveNames && TypeParam::fileNamesIgnoreCase)
+            continue; // one folder cannot hold both names
+        const auto resolved = this->platform().resolveNoCase(media / utf8Path(c.asked));
         if (c.found == nullptr)
             EXPECT_EQ(resolved, std::nullopt);
         else
-            EXPECT_EQ(resolved, media / c.found);
+            EXPECT_EQ(resolved, media / utf8Path(c.found));
     }
 }
 
@@ -69,6 +71,8 @@ TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
 
     for (const fs::path& path : { file, folder }) {
         SCOPED_TRACE(path);
+        if (path == folder && runsUnderWine())
+            continue; // Wine keeps no read-only attribute on a folder
         fs::permissions(path,
             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
             fs::perm_options::remove);
@@ -82,7 +86,7 @@ TYPED_TEST(FilesContract, AttributesAndArchiveOnly)
 TYPED_TEST(FilesContract, TheProgramFolderHoldsTheRunningProgram)
 {
     const fs::path folder = this->platform().programFolder();
-    EXPECT_TRUE(fs::exists(folder / "platform_tests")) << folder;
+    EXPECT_TRUE(fs::exists(folder / ("platform_tests" + executableSuffix))) << folder;
 }
 
 TYPED_TEST(FilesContract, CopyFileKeepsTimeAndMovesTheWindow)
@@ -99,7 +103,7 @@ TYPED_TEST(FilesContract, CopyFileKeepsTimeAndMovesTheWindow)
     EXPECT_FALSE(fs::exists(folder / "other.dat"));
 }
 
-TEST(FileCopy, CopiesWholeAndKeepsTheSourceSafe)
+TYPED_TEST(FilesContract, CopiesWholeAndKeepsTheSourceSafe)
 {
     const fs::path folder = makeFolder("copy");
     const fs::path source = folder / "Chronalis.exe";
@@ -109,31 +113,32 @@ TEST(FileCopy, CopiesWholeAndKeepsTheSourceSafe)
     fs::last_write_time(source, sourceTime);
 
     const fs::path fresh = folder / "fresh.exe";
-    EXPECT_FALSE(platform::copyFileChunked(source, fresh));
+    EXPECT_FALSE(this->platform().copyFile(source, fresh));
     EXPECT_EQ(readFile(fresh.string()), "program");
     EXPECT_EQ(fs::last_write_time(fresh), sourceTime);
     EXPECT_NE(fs::status(fresh).permissions() & fs::perms::owner_write, fs::perms::none);
 
     const fs::path larger = folder / "larger.exe";
     std::ofstream(larger) << "an older and much longer program";
-    EXPECT_FALSE(platform::copyFileChunked(source, larger));
+    EXPECT_FALSE(this->platform().copyFile(source, larger));
     EXPECT_EQ(readFile(larger.string()), "program");
 
     // The source given again as the destination, by its own name or through a hard link.
     fs::create_hard_link(source, folder / "link.exe");
     for (const fs::path& same : { source, folder / "link.exe" }) {
         SCOPED_TRACE(same);
-        EXPECT_TRUE(platform::copyFileChunked(source, same));
+        EXPECT_TRUE(this->platform().copyFile(source, same));
         EXPECT_EQ(readFile(source.string()), "program");
     }
 
-    EXPECT_TRUE(platform::copyFileChunked(folder, folder / "folder copy"));
+    EXPECT_TRUE(this->platform().copyFile(folder, folder / "folder copy"));
     EXPECT_FALSE(fs::exists(folder / "folder copy"));
-    EXPECT_TRUE(platform::copyFileChunked(source, folder / "missing" / "x.exe"));
-    EXPECT_TRUE(platform::copyFileChunked(folder / "missing.exe", folder / "y.exe"));
+    EXPECT_TRUE(this->platform().copyFile(source, folder / "missing" / "x.exe"));
+    EXPECT_TRUE(this->platform().copyFile(folder / "missing.exe", folder / "y.exe"));
     EXPECT_FALSE(fs::exists(folder / "y.exe"));
 }
 
+#ifndef _WIN32
 TEST(LinuxPlatformLocations, EverythingLiesUnderTheRelocationRoot)
 {
     platform::LinuxPlatform linux;
@@ -203,6 +208,8 @@ TEST(LinuxPlatformCurrent, ATestCanInstallAnotherPlatform)
     platform::setCurrent(nullptr);
     EXPECT_EQ(platform::current().windowsVersion(), 4);
 }
+
+#endif
 
 } // namespace
 } // namespace vex::test

@@ -1,11 +1,10 @@
+#include "helper/standard_output.h"
 #include "platform_contract.h"
-#include "test_environment.h"
+#include "test_root.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
 
 namespace vex::test {
@@ -13,6 +12,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows starts no shell script: a copy of the helper program, named like the script, does
+// what the script would (see helper/platform_test_helper.cpp).
+fs::path script(const std::string& name, const std::string&)
+{
+    const fs::path file = makeFolder("bin") / (name + ".exe");
+    fs::copy_file(utf8Path(helperProgram()), file, fs::copy_options::overwrite_existing);
+    return file;
+}
+#else
 fs::path script(const std::string& name, const std::string& body)
 {
     const fs::path file = makeFolder("bin") / name;
@@ -20,6 +29,7 @@ fs::path script(const std::string& name, const std::string& body)
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     return file;
 }
+#endif
 
 // Writes its arguments, one a line, to the file named by its first argument.
 fs::path recorder()
@@ -30,19 +40,15 @@ fs::path recorder()
         "mv \"$out.tmp\" \"$out\"\n");
 }
 
-// The text a detached program leaves behind, once it has done so.
+// The text a detached program leaves behind, once it has done so. Under Wine the file just
+// renamed into place may still be held by the renaming process for a moment.
 std::string waitForFile(const fs::path& file)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+    std::string text;
+    while ((text = readFile(file)).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return readFile(file.string());
-}
-
-bool noChildLeft()
-{
-    int status = 0;
-    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+    return text;
 }
 
 template <typename Factory> class ProcessContract : public PlatformContract<Factory> { };
@@ -55,11 +61,11 @@ TYPED_TEST(ProcessContract, RunAndWaitReturnsTheExitCode)
     for (const int code : { 0, 1, 42, 255 })
         EXPECT_EQ(this->platform().runAndWait(exiter, { std::to_string(code) }), code);
     const fs::path killed = script("killed", "kill -9 $$\n");
-    EXPECT_EQ(this->platform().runAndWait(killed), 128 + 9);
+    EXPECT_EQ(this->platform().runAndWait(killed), killedStatus);
 
     EXPECT_TRUE(this->platform().isSuccessExitCode(0));
     EXPECT_FALSE(this->platform().isSuccessExitCode(1));
-    EXPECT_FALSE(this->platform().isSuccessExitCode(128 + 9));
+    EXPECT_FALSE(this->platform().isSuccessExitCode(killedStatus));
 }
 
 TYPED_TEST(ProcessContract, RunAndWaitPassesArgumentsAndFolderUntouched)
@@ -71,8 +77,7 @@ TYPED_TEST(ProcessContract, RunAndWaitPassesArgumentsAndFolderUntouched)
         0);
     // Standard output is inherited.
     EXPECT_EQ(readFile(out.string()),
-        "two words\n$HOME\na\"b;c\n\n" + fs::read_symlink("/proc/self/fd/1").string() + "\n"
-            + folder.string() + "\n");
+        "two words\n$HOME\na\"b;c\n\n" + describeStandardOutput() + "\n" + folder.string() + "\n");
 }
 
 TYPED_TEST(ProcessContract, RunAndWaitReportsAProgramThatCannotStart)
@@ -107,13 +112,15 @@ TYPED_TEST(ProcessContract, RunHiddenSplitsTheLineAndDiscardsOutput)
     ASSERT_TRUE(this->platform().runHidden(line));
     EXPECT_TRUE(noChildLeft());
     const std::string recorded = waitForFile(out);
-    EXPECT_TRUE(recorded.starts_with("two words\na\"b\nc\\\\\n\n;\n$HOME\n/dev/null\n"))
+    EXPECT_TRUE(
+        recorded.starts_with("two words\na\"b\nc\\\\\n\n;\n$HOME\n" + discardedOutput() + "\n"))
         << recorded;
 
     EXPECT_FALSE(this->platform().runHidden(""));
     EXPECT_FALSE(this->platform().runHidden("\"" + (root() / "missing prog").string() + "\" x"));
 }
 
+#ifndef _WIN32
 // A document or an address goes to the desktop's opener; here a recording stand-in on PATH.
 TEST(LinuxPlatformOpen, DocumentsAndAddressesGoToXdgOpen)
 {
@@ -143,6 +150,8 @@ TEST(LinuxPlatformOpen, DocumentsAndAddressesGoToXdgOpen)
     EXPECT_NE(opened.find("https://example.org/conditions?a=1&b=2\n"), std::string::npos) << opened;
     EXPECT_EQ(opened.find("ignored"), std::string::npos) << opened;
 }
+
+#endif
 
 } // namespace
 } // namespace vex::test

@@ -1,8 +1,7 @@
 #include "platform_contract.h"
-#include "test_environment.h"
+#include "test_root.h"
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -67,7 +66,9 @@ TYPED_TEST(RegistryContract, ValuesRoundTripThroughTheStore)
     EXPECT_EQ(key->valueNames().size(), values.size());
     EXPECT_EQ(key->readString(u"Missing"), std::nullopt);
     // The store is text a person can read.
-    EXPECT_NE(readFile(storeFile()).find("\"Name\"=\"Lycée Émile-Zola"), std::string::npos);
+    if (TypeParam::registryIsAFile) {
+        EXPECT_NE(readFile(storeFile()).find("\"Name\"=\"Lycée Émile-Zola"), std::string::npos);
+    }
 }
 
 TYPED_TEST(RegistryContract, NamesIgnoreCaseAndKeepTheirFirstSpelling)
@@ -173,6 +174,8 @@ TYPED_TEST(RegistryContract, NamesThatCouldEscapeTheStoreAreRefused)
 
 TYPED_TEST(RegistryContract, ACorruptStoreIsReportedAndNeverOverwritten)
 {
+    if (!TypeParam::registryIsAFile)
+        GTEST_SKIP() << "the system keeps the registry: there is no store file to corrupt";
     const std::string corrupt[] = {
         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXCD\\CHR]\n"
         "\"Emplacement\"=\"C:\\Chronalis\"\n", // unknown escape \C
@@ -201,6 +204,8 @@ TYPED_TEST(RegistryContract, ACorruptStoreIsReportedAndNeverOverwritten)
 
 TYPED_TEST(RegistryContract, AStoreEditedByHandKeepsWhatItDoesNotUnderstand)
 {
+    if (!TypeParam::registryIsAFile)
+        GTEST_SKIP() << "the system keeps the registry: there is no store file to edit by hand";
     writeStore("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
                "; kept by hand\r\n"
                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXCD\\CHR]\r\n"
@@ -262,8 +267,8 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
         const int pid = startProcess({ helperProgram(), "write-forever" });
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 280));
-        ::kill(pid, SIGKILL);
-        EXPECT_EQ(waitProcess(pid), 128 + SIGKILL);
+        killProcess(pid);
+        EXPECT_EQ(waitProcess(pid), killedStatus);
 
         auto key = this->registry().openKey(productKey, KeyAccess::ReadOnly);
         ASSERT_NE(key, nullptr);
@@ -289,6 +294,8 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
 // flushed, once it is flushed but not yet put in place. strace delivers the SIGKILL.
 TYPED_TEST(RegistryContract, AWriterKilledAtEachStepOfItsWriteLeavesTheFormerStore)
 {
+    if (!TypeParam::registryIsAFile)
+        GTEST_SKIP() << "the system writes each value whole: there are no steps of ours to stop";
     if (::access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
     // The writer's syscalls: fsync #1 and rename #1 put the created key in place (fsync #2 is
@@ -301,9 +308,9 @@ TYPED_TEST(RegistryContract, AWriterKilledAtEachStepOfItsWriteLeavesTheFormerSto
             = runCapturing({ "/usr/bin/strace", "-f", "-qq", "-e", "trace=fsync,rename", "-e",
                                std::string("inject=") + killPoint, helperProgram(), "write-once" },
                 log);
-        if (status != 128 + SIGKILL && readFile(log).find("PTRACE") != std::string::npos)
+        if (status != killedStatus && readFile(log).find("PTRACE") != std::string::npos)
             GTEST_SKIP() << "this system does not allow ptrace: " << readFile(log);
-        ASSERT_EQ(status, 128 + SIGKILL) << readFile(log);
+        ASSERT_EQ(status, killedStatus) << readFile(log);
 
         auto key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
         ASSERT_NE(key, nullptr);

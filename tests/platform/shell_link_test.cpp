@@ -1,5 +1,5 @@
 #include "platform_contract.h"
-#include "test_environment.h"
+#include "test_root.h"
 
 #include <cstdint>
 #include <fstream>
@@ -55,7 +55,7 @@ TYPED_TEST(ShellLinkContract, ShortcutsReadBackWithAnIndependentReader)
         { folder / "Chronalis.exe", folder, u"-base \"C:\\Données élèves\\\" /x",
             u"Chronalis Réseau 14.0", 1 },
         { folder / "Chronalis.exe", {}, {}, {}, 3 },
-        { folder / "Missing.exe", "/tmp", u"--only-arguments", {}, 7 },
+        { folder / "Missing.exe", root(), u"--only-arguments", {}, 7 },
         { folder / "Chronalis.exe", folder, {}, u"Désinstaller Chronalis", 5 },
     };
     int index = 0;
@@ -84,12 +84,13 @@ TYPED_TEST(ShellLinkContract, AnExistingShortcutIsReplacedWhole)
 {
     const fs::path file = root() / "Desktop" / "Chronalis 14.0.lnk";
     this->platform().writeShellLink(file,
-        { "/opt/a-rather-long-target-name/Program.exe", "/opt", u"--long --arguments",
-            u"A long description that makes the first file larger", 7 });
-    this->platform().writeShellLink(file, { "/opt/b.exe", {}, {}, {}, 1 });
+        { root() / "opt" / "a-rather-long-target-name" / "Program.exe", root() / "opt",
+            u"--long --arguments", u"A long description that makes the first file larger", 7 });
+    const fs::path target = root() / "opt" / "b.exe";
+    this->platform().writeShellLink(file, { target, {}, {}, {}, 1 });
 
     const std::string info = lnkinfo(file);
-    EXPECT_NE(info.find(line("\tLocal path\t\t\t: ", "/opt/b.exe")), std::string::npos) << info;
+    EXPECT_NE(info.find(line("\tLocal path\t\t\t: ", target.string())), std::string::npos) << info;
     EXPECT_EQ(info.find("Description"), std::string::npos) << info;
     EXPECT_EQ(showCommandOf(file), 1u);
     std::size_t entries = 0;
@@ -100,12 +101,13 @@ TYPED_TEST(ShellLinkContract, AnExistingShortcutIsReplacedWhole)
 
 TYPED_TEST(ShellLinkContract, AShortcutThatCannotBeWrittenIsReported)
 {
+    const fs::path target = root() / "opt" / "x.exe";
     EXPECT_THROW(this->platform().writeShellLink(
-                     root() / "No such folder" / "x.lnk", { "/opt/x.exe", {}, {}, {}, 1 }),
+                     root() / "No such folder" / "x.lnk", { target, {}, {}, {}, 1 }),
         PlatformError);
     const fs::path folderInTheWay = makeFolder("Desktop/Taken.lnk");
-    EXPECT_THROW(this->platform().writeShellLink(folderInTheWay, { "/opt/x.exe", {}, {}, {}, 1 }),
-        PlatformError);
+    EXPECT_THROW(
+        this->platform().writeShellLink(folderInTheWay, { target, {}, {}, {}, 1 }), PlatformError);
     EXPECT_THROW(
         this->platform().writeShellLink(root() / "Desktop" / "Empty.lnk", {}), PlatformError);
 }

@@ -244,6 +244,13 @@ TEST(StringListLoops, RangeForAndChangesDuringTheLoop)
             L->Clear();
     }
     EXPECT_EQ(Seen, u"a"_s);
+    const IStringList Growing = ListOf({ u"a"_s });
+    for (const IString& Item : Growing) {
+        if (Growing->GetCount() < 50)
+            Growing->Add(Item->GetVal() + u'b');
+        EXPECT_FALSE(Item->GetVal().isEmpty()); // the list's handles moved meanwhile
+    }
+    EXPECT_EQ(Growing->GetCount(), 50);
     // ForEach hands each item in order; a closure that empties the list ends the walk.
     const IStringList Walked = ListOf({ u"a"_s, u"b"_s, u"c"_s });
     QStringList Order;

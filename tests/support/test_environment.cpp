@@ -4,42 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <random>
-#include <system_error>
 
 namespace vex::test {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 std::unique_ptr<Seams> g_seams;
-fs::path g_root;
-
-fs::path freshRoot()
-{
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate
-            = fs::temp_directory_path() / ("vexcd-test-" + std::to_string(entropy()));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec))
-            return candidate;
-    }
-    throw std::runtime_error("cannot create a test root");
-}
 
 class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        g_root = freshRoot();
-        // Everyone may walk into the root: permission tests run code as an unprivileged user.
-        fs::permissions(g_root, fs::perms::all);
-        for (const char* folder : { "var/lib/vexcd", "usr/local/lib", "opt", "Desktop", "srv" })
-            fs::create_directories(g_root / folder);
-        ::setenv("VEXCD_RACINE", g_root.c_str(), 1);
+        enterFreshRoot();
         platform::setCurrent(nullptr);
         g_seams = std::make_unique<Seams>();
         ui::Messages::install(&g_seams->messages);
@@ -64,10 +40,7 @@ class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
         ui::Clipboard::install(nullptr);
         ui::Printer::install(nullptr);
         platform::setCurrent(nullptr);
-        std::error_code ec;
-        if (!info.result()->Failed() || std::getenv("VEX_KEEP_FAILED_ROOTS") == nullptr)
-            fs::remove_all(g_root, ec);
-        ::unsetenv("VEXCD_RACINE");
+        leaveRoot(info.result()->Failed());
     }
 };
 
@@ -76,18 +49,6 @@ class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
 Seams& currentSeams()
 {
     return *g_seams;
-}
-
-fs::path root()
-{
-    return g_root;
-}
-
-fs::path makeFolder(const std::string& name)
-{
-    fs::path folder = g_root / name;
-    fs::create_directories(folder);
-    return folder;
 }
 
 void installTestEnvironment()

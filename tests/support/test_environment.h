@@ -3,8 +3,7 @@
 #pragma once
 
 #include "scripted_seams.h"
-
-#include <filesystem>
+#include "test_root.h"
 
 namespace vex::test {
 
@@ -18,12 +17,6 @@ struct Seams {
 
 // The seams of the running test.
 Seams& currentSeams();
-
-// The running test's VEXCD_RACINE.
-std::filesystem::path root();
-
-// A fresh empty folder inside the running test's root.
-std::filesystem::path makeFolder(const std::string& name);
 
 // Registers the per-test environment with GoogleTest; called by the test main.
 void installTestEnvironment();

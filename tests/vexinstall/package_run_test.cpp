@@ -1,6 +1,6 @@
 // Running packages: the installation sequences with real processes, the shortcut read back by
 // lnkinfo, the manuals and the network edition's folder.
-#include "platform/linux_platform.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "test_environment.h"
 #include "vexinstall/download_centre.h"

@@ -5,6 +5,7 @@
 #include "ui/messages.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
+#include "ui/window_bridge.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -406,10 +407,9 @@ void TfmEnregistrement::LancerInstallation()
     ui::pumpEvents();
 
     // Per file the marker steps at most once a timer period: a large tree stays fast.
-    ui::PumpTick pas(
-        [this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, std::chrono::milliseconds(17));
+    ui::WindowBridge fenetre(
+        [this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, {}, std::chrono::milliseconds(17));
     RetoursFenetre retours;
-    retours.faireDefiler = [&pas] { pas(); };
     retours.afficherEtape = [this](const QString& texte) { lbAvancInstall->setText(texte); };
     retours.activerMinuterie = [this](bool actif) {
         if (actif)
@@ -417,7 +417,7 @@ void TfmEnregistrement::LancerInstallation()
         else
             tmProgress->stop();
     };
-    DeploiementClient(platform_, ui::Messages::get(), etat_, retours).copierDll();
+    DeploiementClient(platform_, fenetre, etat_, retours).copierDll();
 
     pgInstall->setCurrentIndex(2);
     MajBoutons();

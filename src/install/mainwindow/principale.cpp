@@ -133,6 +133,7 @@ void TfmPrincipal::construire()
 {
     setObjectName(u"fmPrincipal"_s);
     setWindowTitle(u"Installation Chronalis"_s);
+    setFont(QFont(u"Tahoma"_s, 8));
     setAutoFillBackground(true);
     QPalette fond = palette();
     fond.setColor(QPalette::Window, Qt::white);
@@ -254,7 +255,8 @@ QWidget* TfmPrincipal::construireDesinstal()
     avertissement->setFont(gras(font(), 9));
     RichEdit1 = new QTextEdit(pnTxtDesinst);
     RichEdit1->setObjectName(u"RichEdit1"_s);
-    RichEdit1->setGeometry(24, 110, 495, 140);
+    RichEdit1->setGeometry(10, 110, 527, 140);
+    RichEdit1->document()->setDocumentMargin(0);
     RichEdit1->setReadOnly(true);
     RichEdit1->setFrameShape(QFrame::NoFrame);
     RichEdit1->setPlainText(u"Toutefois, le dossier contenant le logiciel désinstallé n'est pas "

@@ -31,11 +31,6 @@ QString fichierNonCopie(const fs::path& destination, const std::error_code& erro
     return u"fichier non copié : "_s + fromPath(destination) + u" ("_s + raison(error) + u')';
 }
 
-QString fichierNonModifiable(const fs::path& destination)
-{
-    return u"attributs non modifiables : "_s + fromPath(destination);
-}
-
 QString dossierNonCree(const fs::path& dossier)
 {
     return u"dossier non créé : "_s + fromPath(dossier);
@@ -122,37 +117,32 @@ bool TerminerInstallation(const TConfig& config)
     return config.CopieFichierOk();
 }
 
-TDeploiement::TDeploiement(platform::Platform& platform, ContexteDeploiement contexte,
-    AfficherMessage afficher, Tick tick, std::chrono::milliseconds intervalleTick)
+TDeploiement::TDeploiement(
+    platform::Platform& platform, ContexteDeploiement contexte, WindowContract& fenetre)
     : platform_(platform)
     , contexte_(std::move(contexte))
-    , afficher_(std::move(afficher))
-    , tick_(std::move(tick))
-    , intervalle_(intervalleTick)
+    , fenetre_(fenetre)
     , sources_(CalculerSources(contexte_))
 { }
 
 void TDeploiement::avancer()
 {
-    if (!tick_)
-        return;
-    // Pumping costs more than copying a small file: the window needs a step every few
-    // milliseconds, not one per file operation.
-    const auto maintenant = std::chrono::steady_clock::now();
-    if (maintenant - dernierTick_ < intervalle_)
-        return;
-    dernierTick_ = maintenant;
-    tick_();
+    fenetre_.tick();
+}
+
+void TDeploiement::afficher(const QString& texte)
+{
+    fenetre_.show({ MessageIcon::None, texte, MessageButtons::Ok, {} });
 }
 
 void TDeploiement::signaler(const QString& texteEtape, const QStringList& echecs)
 {
-    if (echecs.isEmpty() || !afficher_)
+    if (echecs.isEmpty())
         return;
     QStringList montres = echecs.mid(0, kEchecsMontres);
     if (echecs.size() > kEchecsMontres)
         montres << u"et %1 autres"_s.arg(echecs.size() - kEchecsMontres);
-    afficher_(texteEtape + montres.join(u" ; "_s) + u')');
+    afficher(texteEtape + montres.join(u" ; "_s) + u')');
 }
 
 void TDeploiement::PreparerInstallation()
@@ -164,8 +154,7 @@ void TDeploiement::PreparerInstallation()
         if (cle)
             cle->writeString(u"Emplacement", contexte_.DossierInstall.toStdU16String());
     } catch (const std::exception& erreur) {
-        if (afficher_)
-            afficher_(textes::ErreurRegistre + QString::fromUtf8(erreur.what()));
+        afficher(textes::ErreurRegistre + QString::fromUtf8(erreur.what()));
     }
     sources_ = CalculerSources(contexte_);
 }
@@ -184,24 +173,19 @@ BilanCopie TDeploiement::CopierDossier(
             fs::remove(*fichier.existing, ignore);
         }
         avancer();
-        // Every file moves the marker alike, whether it was left out, copied or refused.
-        bool copie = false;
+        // Every file moves the marker alike, whether it was left out, copied or refused. A copy
+        // is archive-only as it comes.
         if (!(excludeSsl && fichier.depth == 0 && bibliothequeSsl(fichier.source))) {
             if (std::error_code erreur
                 = platform_.copyFile(fichier.source, fichier.destination, [this] { avancer(); }))
                 bilan.Echecs << fichierNonCopie(fichier.destination, erreur);
-            else
-                copie = true;
         }
         avancer();
-        if (copie && !platform_.setArchiveOnly(fichier.destination))
-            bilan.Echecs << fichierNonModifiable(fichier.destination);
         avancer();
     };
     options.fileError = [&](const QString& texte) {
         bilan.Echecs << texte;
-        if (afficher_)
-            afficher_(texte);
+        afficher(texte);
     };
     const common::FolderWalkResult parcours
         = common::walkFolder(platform_, source, destination, options);
@@ -277,8 +261,7 @@ bool TDeploiement::plan(TConfig* config)
         const std::optional<fs::path> systeme = platform_.systemDirectory(&code);
         QStringList echecs;
         if (!systeme) {
-            if (afficher_)
-                afficher_(TConfig::MessageErreurRepertoireSysteme(code));
+            afficher(TConfig::MessageErreurRepertoireSysteme(code));
             // Never a copy into an empty path, which would land in the current folder.
             echecs << u"répertoire système introuvable"_s;
         } else {
@@ -310,12 +293,8 @@ bool TDeploiement::plan(TConfig* config)
             supprimerSansCasse(platform_, destination);
             const fs::path depuis = platform_.resolveNoCase(source).value_or(source);
             if (std::error_code erreur
-                = platform_.copyFile(depuis, destination, [this] { avancer(); })) {
+                = platform_.copyFile(depuis, destination, [this] { avancer(); }))
                 echecs << fichierNonCopie(destination, erreur);
-                return;
-            }
-            if (!platform_.setArchiveOnly(destination))
-                echecs << fichierNonModifiable(destination);
         };
         const fs::path dossier = toPath(D);
         supprimerSansCasse(platform_, dossier / "vexinstall.exe");
@@ -341,7 +320,7 @@ bool TDeploiement::plan(TConfig* config)
     // Events pumped by the last step already see the outcome.
     if (config)
         config->SetCopieFichierOk(ok);
-    avancer();
+    fenetre_.tickNow();
     return ok;
 }
 

@@ -1,24 +1,17 @@
 // The work of the wizard's installation page, without widgets: the registry step before the
 // copy, the copy plan from the installation media and the decision after it. The window hands
-// in how to show a message and a `tick` that pumps its events and moves its marker.
+// in its side of the contract: the texts it shows, and a tick that moves its marker.
 #pragma once
 
+#include "common/window_contract.h"
 #include "platform/platform.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
-#include <functional>
-
 namespace vex::install {
 
 class TConfig;
-
-// Shows one text in a plain message box with an OK button.
-using AfficherMessage = std::function<void(const QString&)>;
-// Keeps the window alive: pumps its events and moves the marker one step.
-using Tick = std::function<void()>;
 
 // What the deployment reads from the installation context; filled from TConfig by the window,
 // by hand in tests.
@@ -55,11 +48,11 @@ struct BilanCopie {
 
 class TDeploiement {
 public:
-    // `intervalleTick`: the least time between two calls of `tick`; zero calls it at every
-    // point of the work (per file operation, and between chunks of a large file).
-    TDeploiement(platform::Platform& platform, ContexteDeploiement contexte,
-        AfficherMessage afficher, Tick tick,
-        std::chrono::milliseconds intervalleTick = std::chrono::milliseconds(4));
+    // The plan ticks `fenetre` at every point of its work (per file operation, and between
+    // chunks of a large file); the window's throttle decides how often that moves it. Texts
+    // are shown as plain messages with an OK button.
+    TDeploiement(
+        platform::Platform& platform, ContexteDeploiement contexte, WindowContract& fenetre);
 
     // Records the installation folder as "Emplacement" under the product key and computes
     // the source masks. Runs before the copy, so the value exists even when the copy fails.
@@ -88,12 +81,11 @@ private:
     void avancer();
     void signaler(const QString& texteEtape, const QStringList& echecs);
 
+    void afficher(const QString& texte);
+
     platform::Platform& platform_;
     ContexteDeploiement contexte_;
-    AfficherMessage afficher_;
-    Tick tick_;
-    std::chrono::steady_clock::duration intervalle_;
-    std::chrono::steady_clock::time_point dernierTick_ {};
+    WindowContract& fenetre_;
     SourcesDeploiement sources_;
 };
 

@@ -50,11 +50,14 @@ private:
     int fd_;
 };
 
-// Kernel copy in chunks; falls back to a buffer loop where the file systems refuse it.
-std::error_code copyData(int in, int out, const std::function<void()>& between)
+// Kernel copy in chunks; falls back to a buffer loop where the file systems refuse it. `size`,
+// the source's size when opened, saves the call that would find its end (one per small file);
+// a source that reports no size is copied to its end.
+std::error_code copyData(int in, int out, off_t size, const std::function<void()>& between)
 {
     bool kernel = true;
     std::vector<char> buffer;
+    off_t total = 0;
     for (;;) {
         if (kernel) {
             const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
@@ -70,6 +73,9 @@ std::error_code copyData(int in, int out, const std::function<void()>& between)
                 buffer.resize(kBuffer);
                 continue;
             }
+            total += copied;
+            if (size > 0 && total >= size)
+                return {};
         } else {
             size_t done = 0;
             while (done < kChunk) {
@@ -138,7 +144,7 @@ std::error_code copyFileChunked(const std::filesystem::path& from, const std::fi
     }
     if (out.get() < 0)
         return lastError();
-    std::error_code error = copyData(in.get(), out.get(), between);
+    std::error_code error = copyData(in.get(), out.get(), info.st_size, between);
     if (!error) {
         const struct timespec times[2] = { info.st_atim, info.st_mtim };
         ::futimens(out.get(), times);

@@ -98,6 +98,21 @@ TEST_F(PrincipaleTest, TheMediaFoldersDecideTheMode)
     }
 }
 
+TEST_F(PrincipaleTest, ALogThatCannotBeMadeIsToldAndTheWindowOpensAllTheSame)
+{
+    dossiersMedia();
+    fs::create_directories(media / "log.conf"); // a folder where the log file should be
+    messages().expect(ui::MessageAnswer::Ok);
+    TfmPrincipal fenetre;
+    fenetre.show();
+    ASSERT_EQ(messages().shown().size(), 1U);
+    EXPECT_EQ(messages().shown()[0].icon, ui::MessageIcon::Error);
+    EXPECT_FALSE(messages().shown()[0].text.isEmpty());
+    EXPECT_EQ(install::Logger(), nullptr);
+    EXPECT_EQ(find<QTabWidget>(&fenetre, u"pgLogiciels"_s)->currentWidget()->objectName(),
+        u"tbsInstall"_s);
+}
+
 TEST_F(PrincipaleTest, TheInstallAreaIncludesItsBoundsForEveryButton)
 {
     dossiersMedia();

@@ -3,6 +3,7 @@
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
 #include "platform/linux/linux_platform.h"
+#include "recording_window.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,9 @@ protected:
     fs::path D = test::root() / "srv" / "Chronalis";
     fs::path S = test::root() / "usr" / "local" / "lib";
     PlateformeEnregistree plateforme;
-    QStringList messages;
-    int ticks = 0;
+    test::RecordingWindow fenetre;
+    QStringList& messages = fenetre.texts;
+    int& ticks = fenetre.steps;
 
     ContexteDeploiement contexte() const
     {
@@ -64,12 +66,7 @@ protected:
         return c;
     }
 
-    TDeploiement moteur()
-    {
-        return TDeploiement(
-            plateforme, contexte(), [this](const QString& m) { messages << m; },
-            [this] { ++ticks; }, std::chrono::milliseconds(0));
-    }
+    TDeploiement moteur() { return TDeploiement(plateforme, contexte(), fenetre); }
 
     // The installation page's sequence.
     bool installer()
@@ -150,10 +147,8 @@ TEST_F(DeploiementTest, TheContextHoldsFalseDuringThePlanAndTheOutcomeAtItsLastS
             fs::remove_all(media / "ishield/CHRr/22");
         TConfig::Get().SetCopieFichierOk(true);
         std::vector<bool> vus;
-        TDeploiement deploiement(
-            plateforme, contexte(), [](const QString&) {},
-            [&vus] { vus.push_back(TConfig::Get().CopieFichierOk()); },
-            std::chrono::milliseconds(0));
+        test::RecordingWindow suivi([&vus] { vus.push_back(TConfig::Get().CopieFichierOk()); });
+        TDeploiement deploiement(plateforme, contexte(), suivi);
         EXPECT_EQ(deploiement.CopierFichiers(TConfig::Get()), programme);
         ASSERT_GT(vus.size(), 2u);
         EXPECT_EQ(std::count(vus.begin(), vus.end() - 1, true), 0) << programme;
@@ -466,8 +461,7 @@ TEST_F(DeploiementTest, AKeyThatCannotBeOpenedIsLeftAloneSilently)
 {
     MediaBuilder::standard(media);
     PlateformeSansDroits sansDroits;
-    TDeploiement deploiement(
-        sansDroits, contexte(), [this](const QString& m) { messages << m; }, {});
+    TDeploiement deploiement(sansDroits, contexte(), fenetre);
     deploiement.PreparerInstallation();
     EXPECT_TRUE(deploiement.CopierFichiers());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();

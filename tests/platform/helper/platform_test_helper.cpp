@@ -3,13 +3,29 @@
 //   write-forever              rewrites a large value until killed
 //   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
+//   write-link <file>          writes the shortcut that tests/windows/shell_link_writers_agree.sh
+//                              compares between the Linux and the Windows writer
+// On Windows, where the process tests cannot start shell scripts, copies of this program stand in
+// for them and act by their own name:
+//   "record args.exe" <file> <args>...   writes <args>, its standard output and its current
+//                                        folder, one a line, to <file> (UTF-8)
+//   "exit with.exe" <n>                  exits with status <n>
+//   "killed.exe"                         ends itself as SIGKILL would
 // Exit status 0 when everything went as expected; the reason on standard error otherwise.
 #include "platform/platform.h"
+#include "standard_output.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#ifdef _WIN32
+#include "platform/win32/windows_api.h"
+
+#include <filesystem>
+#include <fstream>
+#endif
 
 namespace {
 
@@ -57,6 +73,19 @@ int writeOnce()
     return 0;
 }
 
+int writeLink(const char* file)
+{
+    vex::platform::ShellLink link;
+    link.target = fs::path(u8"C:\\Chronalis Réseau\\Chronalis.exe");
+    link.workingDirectory = fs::path(u8"C:\\Chronalis Réseau");
+    link.arguments = u"-base \"C:\\Données élèves\\\" /x";
+    link.description = u"Chronalis Réseau 14.0";
+    link.showCommand = 7;
+    current().writeShellLink(
+        fs::path(std::u8string(file, file + std::char_traits<char>::length(file))), link);
+    return 0;
+}
+
 int noRightsProbe()
 {
     Registry& registry = current().registry();
@@ -78,10 +107,51 @@ int noRightsProbe()
     return 0;
 }
 
+#ifdef _WIN32
+std::string utf8(const wchar_t* text)
+{
+    const std::u8string bytes = std::filesystem::path(text).u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Acts as the script named like this copy of the program; -1 when it is the helper itself.
+int actByName()
+{
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring name = std::filesystem::path(std::wstring(self, length)).stem().wstring();
+    int status = -1;
+    if (name == L"exit with" && argc == 2) {
+        status = std::stoi(argv[1]);
+    } else if (name == L"killed") {
+        ::TerminateProcess(::GetCurrentProcess(), 128 + 9);
+    } else if (name == L"record args" && argc >= 2) {
+        std::string text;
+        for (int i = 2; i < argc; ++i)
+            text += utf8(argv[i]) + "\n";
+        text += vex::test::describeStandardOutput() + "\n"
+            + utf8(std::filesystem::current_path().c_str()) + "\n";
+        const std::filesystem::path out(argv[1]);
+        std::filesystem::path temporary = out;
+        temporary += L".tmp";
+        std::ofstream(temporary, std::ios::binary) << text;
+        status = ::MoveFileExW(temporary.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    }
+    ::LocalFree(argv);
+    return status;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    if (const int status = actByName(); status >= 0)
+        return status;
+#endif
     const std::string_view mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "write" && argc == 4)
@@ -90,6 +160,8 @@ int main(int argc, char** argv)
             return writeForever();
         if (mode == "write-once")
             return writeOnce();
+        if (mode == "write-link" && argc == 3)
+            return writeLink(argv[2]);
         if (mode == "no-rights-probe")
             return noRightsProbe();
     } catch (const std::exception& error) {

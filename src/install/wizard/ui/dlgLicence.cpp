@@ -349,19 +349,23 @@ QWidget* TfmEnregistrement::construireFin()
     image->setPixmap(images::imageColonne(kHauteurPages, config_.NomLogiciel()));
     QWidget* texte = panneauBlanc(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
     const int largeur = kLargeur - kColonne - 32;
-    lbFinInstall = etiquette(texte, u"lbFinInstall"_s, {}, QRect(16, 24, largeur, 22), 11, true);
-    etiquette(texte, {}, u"est terminée."_s, QRect(16, 48, largeur, 22), 11, true);
+    lbFinInstall = etiquette(texte, u"lbFinInstall"_s, {}, QRect(16, 24, largeur, 44), 11, true);
+    lbFinInstall->setWordWrap(true);
+    lbFinInstall->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    etiquette(texte, {}, u"est terminée."_s, QRect(16, 70, largeur, 22), 11, true);
     Label26 = etiquette(texte, u"Label26"_s, u"Le Centre de Téléchargement des logiciels Norvane"_s,
-        QRect(16, 96, largeur, 16));
+        QRect(16, 112, largeur, 16));
     Label19 = etiquette(texte, u"Label19"_s,
         u"va maintenant procéder à la mise à jour de votre application."_s,
-        QRect(16, 112, largeur, 16));
+        QRect(16, 128, largeur, 16));
     Label27 = etiquette(texte, u"Label27"_s,
         u"Cliquez sur Télécharger pour lancer le Centre de Téléchargement."_s,
-        QRect(16, 144, largeur, 16));
+        QRect(16, 160, largeur, 32));
+    Label27->setWordWrap(true);
+    Label27->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label25 = etiquette(texte, u"Label25"_s, u"Cliquez sur Terminer pour quitter l'assistant."_s,
-        QRect(16, 176, largeur, 16));
-    pnconsult = panneauBlanc(texte, QRect(16, 200, largeur, 40));
+        QRect(16, 200, largeur, 16));
+    pnconsult = panneauBlanc(texte, QRect(16, 224, largeur, 40));
     pnconsult->setObjectName(u"pnconsult"_s);
     etiquette(pnconsult, {}, u"Cliquez sur Terminer pour terminer l'installation de "_s,
         QRect(0, 0, largeur, 16));

@@ -27,7 +27,8 @@ QFont police(int taille, bool gras = false)
 }
 
 // A timetable grid: the product's mark, drawn in white over a dark background.
-void grilleEmploiDuTemps(QPainter& peintre, QRectF zone, int lignes, int colonnes, int opacite)
+void grilleEmploiDuTemps(
+    QPainter& peintre, QRectF zone, int lignes, int colonnes, int opacite, bool fondClair = false)
 {
     const qreal largeur = zone.width() / colonnes;
     const qreal hauteur = zone.height() / lignes;
@@ -35,8 +36,8 @@ void grilleEmploiDuTemps(QPainter& peintre, QRectF zone, int lignes, int colonne
     for (int ligne = 0; ligne < lignes; ++ligne) {
         for (int colonne = 0; colonne < colonnes; ++colonne) {
             const bool occupe = (ligne * 7 + colonne * 3) % 5 < 2;
-            QColor couleur = occupe ? kOrange : QColor(255, 255, 255);
-            couleur.setAlpha(occupe ? opacite + 60 : opacite);
+            QColor couleur = occupe ? kOrange : (fondClair ? kBleuClair : QColor(255, 255, 255));
+            couleur.setAlpha(occupe ? 215 : opacite);
             peintre.setBrush(couleur);
             peintre.drawRoundedRect(QRectF(zone.left() + colonne * largeur + 2,
                                         zone.top() + ligne * hauteur + 2, largeur - 4, hauteur - 4),
@@ -72,8 +73,8 @@ QPixmap imageInstallation(const QString& nomLogiciel)
     peintre.setFont(police(40, true));
     peintre.drawText(QRect(36, 26, 440, 52), Qt::AlignLeft | Qt::AlignVCenter, nomLogiciel);
     peintre.setFont(police(17));
-    peintre.drawText(QRect(38, 80, 440, 24), Qt::AlignLeft | Qt::AlignVCenter,
-        u"Version réseau — emploi du temps de l'établissement"_s);
+    peintre.drawText(QRect(38, 80, 420, 24), Qt::AlignLeft | Qt::AlignVCenter,
+        u"Emploi du temps — version réseau"_s);
     peintre.setPen(QColor(255, 255, 255, 190));
     peintre.setFont(police(13));
     peintre.drawText(
@@ -188,7 +189,7 @@ QPixmap imageEnteteDesinstallation(int largeur, int hauteur)
     fond.setColorAt(0.6, Qt::white);
     fond.setColorAt(1, QColor(214, 230, 246));
     peintre.fillRect(image.rect(), fond);
-    grilleEmploiDuTemps(peintre, QRectF(largeur - 150, 6, 140, hauteur - 12), 2, 6, 0);
+    grilleEmploiDuTemps(peintre, QRectF(largeur - 150, 6, 140, hauteur - 12), 2, 6, 70, true);
     peintre.fillRect(QRect(0, hauteur - 2, largeur, 2), kOrange);
     return image;
 }

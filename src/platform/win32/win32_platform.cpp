@@ -1,0 +1,357 @@
+#include "platform/win32/win32_platform.h"
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+
+namespace vex::platform {
+
+using win32::wideFromUtf8;
+
+namespace {
+
+// `absolute` (a Linux-style location) under the relocation root.
+fs::path relocated(const wchar_t* under)
+{
+    return relocationRoot() / fs::path(under).make_preferred();
+}
+
+std::optional<fs::path> knownFolder(REFKNOWNFOLDERID id)
+{
+    wchar_t* path = nullptr;
+    const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
+    std::optional<fs::path> folder;
+    if (SUCCEEDED(result))
+        folder = fs::path(path);
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+// COM for the calling thread, for as long as the object lives.
+class ComScope {
+public:
+    ComScope()
+        : initialised_(
+            SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    { }
+    ~ComScope()
+    {
+        if (initialised_)
+            ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialised_;
+};
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr)
+        : handle_(handle)
+    { }
+    ~Handle()
+    {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::wstring joinArguments(const std::vector<std::string>& arguments)
+{
+    std::wstring line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty())
+            line += L' ';
+        line += quoteArgument(wideFromUtf8(argument));
+    }
+    return line;
+}
+
+// A copy of a standard handle that a child may inherit; null when there is none.
+HANDLE inheritableCopy(DWORD which)
+{
+    const HANDLE handle = ::GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE
+        || !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+            DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+} // namespace
+
+std::wstring quoteArgument(std::wstring_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
+        return std::wstring(argument);
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // Before the closing quote, too.
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+Platform& builtIn()
+{
+    static Win32Platform platform;
+    return platform;
+}
+
+Registry& Win32Platform::registry()
+{
+    return registry_;
+}
+
+std::optional<fs::path> Win32Platform::systemDirectory(int* errorCode)
+{
+    if (!relocationRoot().empty()) {
+        const fs::path folder = relocated(L"usr/local/lib");
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            return folder;
+        if (errorCode)
+            *errorCode = ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    // The 32-bit system folder (SysWOW64) on 64-bit Windows; on 32-bit Windows, where this
+    // call fails, the system folder itself.
+    wchar_t buffer[MAX_PATH];
+    UINT length = ::GetSystemWow64DirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        if (errorCode)
+            *errorCode = static_cast<int>(::GetLastError());
+        return std::nullopt;
+    }
+    return fs::path(std::wstring(buffer, length));
+}
+
+fs::path Win32Platform::programFilesDirectory()
+{
+    if (!relocationRoot().empty())
+        return relocated(L"opt/");
+    // "Program Files (x86)" on 64-bit Windows, "Program Files" on 32-bit Windows.
+    if (const auto folder = knownFolder(FOLDERID_ProgramFilesX86))
+        return *folder / L"";
+    return L"C:\\Program Files (x86)\\";
+}
+
+fs::path Win32Platform::desktopDirectory()
+{
+    if (!relocationRoot().empty())
+        return relocated(L"Desktop");
+    if (const auto folder = knownFolder(FOLDERID_Desktop))
+        return *folder;
+    return {};
+}
+
+fs::path Win32Platform::defaultInstallDirectory()
+{
+    if (!relocationRoot().empty())
+        return relocated(L"srv/Chronalis");
+    return L"C:\\Chronalis";
+}
+
+int Win32Platform::windowsVersion()
+{
+    // RtlGetVersion tells the truth; GetVersionEx answers 6.2 to a program without a manifest
+    // that names the newer systems.
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto rtlGetVersion = ntdll
+        ? reinterpret_cast<RtlGetVersionFunction>(
+            reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
+        : nullptr;
+    OSVERSIONINFOW info {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (rtlGetVersion == nullptr || rtlGetVersion(&info) != 0)
+        return 4;
+    return info.dwPlatformId == VER_PLATFORM_WIN32_NT ? static_cast<int>(info.dwMajorVersion) : 4;
+}
+
+std::optional<FileAttributes> Win32Platform::attributes(const fs::path& path)
+{
+    const DWORD bits = ::GetFileAttributesW(path.c_str());
+    if (bits == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    FileAttributes attributes;
+    attributes.readOnly = (bits & FILE_ATTRIBUTE_READONLY) != 0;
+    attributes.directory = (bits & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    attributes.hidden = (bits & FILE_ATTRIBUTE_HIDDEN) != 0;
+    attributes.archive = (bits & FILE_ATTRIBUTE_ARCHIVE) != 0;
+    return attributes;
+}
+
+bool Win32Platform::setArchiveOnly(const fs::path& path)
+{
+    return ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
+}
+
+std::optional<fs::path> Win32Platform::resolveNoCase(const fs::path& path)
+{
+    // The file system compares names without regard to case; what it finds is spelt as stored.
+    fs::path resolved = path.root_path();
+    for (const fs::path& component : path.relative_path()) {
+        const std::wstring name = component.wstring();
+        if (name.empty() || name == L"." || name == L"..") {
+            resolved /= component;
+            continue;
+        }
+        if (name.find_first_of(L"*?") != std::wstring::npos)
+            return std::nullopt; // a pattern for FindFirstFile, never a name
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileExW((resolved / component).c_str(), FindExInfoBasic,
+            &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        ::FindClose(search);
+        resolved /= found.cFileName;
+    }
+    return resolved;
+}
+
+fs::path Win32Platform::programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length
+            = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return fs::current_path();
+        if (length < path.size())
+            return fs::path(path.substr(0, length)).parent_path();
+        path.resize(path.size() * 2);
+    }
+}
+
+std::u16string Win32Platform::decodeAnsi(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(
+        CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(
+        CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return win32::utf16(text);
+}
+
+std::string Win32Platform::encodeAnsi(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const std::wstring wideText = win32::wide(text);
+    // Characters the code page lacks become its default character, as Windows writes them.
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, wideText.data(),
+        static_cast<int>(wideText.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wideText.data(), static_cast<int>(wideText.size()),
+        bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+bool Win32Platform::open(const std::string& fileOrUrl, const std::vector<std::string>& arguments,
+    const fs::path& workingDirectory)
+{
+    if (fileOrUrl.empty())
+        return false;
+    const ComScope com;
+    const std::wstring file = wideFromUtf8(fileOrUrl);
+    const std::wstring parameters = joinArguments(arguments);
+    const std::wstring folder = workingDirectory.wstring();
+    SHELLEXECUTEINFOW info {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+std::optional<int> Win32Platform::runAndWait(const fs::path& program,
+    const std::vector<std::string>& arguments, const fs::path& workingDirectory)
+{
+    std::wstring line = quoteArgument(program.wstring());
+    if (!arguments.empty())
+        line += L' ' + joinArguments(arguments);
+    // The child writes where this process writes.
+    const Handle input(inheritableCopy(STD_INPUT_HANDLE));
+    const Handle output(inheritableCopy(STD_OUTPUT_HANDLE));
+    const Handle error(inheritableCopy(STD_ERROR_HANDLE));
+    STARTUPINFOW startup {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = output.get();
+    startup.hStdError = error.get();
+    PROCESS_INFORMATION process {};
+    const std::wstring folder = workingDirectory.wstring();
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+            CREATE_UNICODE_ENVIRONMENT, nullptr, folder.empty() ? nullptr : folder.c_str(),
+            &startup, &process))
+        return std::nullopt;
+    const Handle processHandle(process.hProcess);
+    const Handle threadHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process.hProcess, &code))
+        return std::nullopt;
+    return static_cast<int>(code);
+}
+
+bool Win32Platform::isSuccessExitCode(int exitCode)
+{
+    // 3010 and 1641: done, and the system must restart (one has been started for 1641).
+    return exitCode == 0 || exitCode == ERROR_SUCCESS_REBOOT_REQUIRED
+        || exitCode == ERROR_SUCCESS_REBOOT_INITIATED;
+}
+
+bool Win32Platform::runHidden(const std::string& commandLine)
+{
+    std::wstring line = wideFromUtf8(commandLine);
+    if (line.find_first_not_of(L" \t") == std::wstring::npos)
+        return false;
+    // Its output goes nowhere, as it would with no console to write to.
+    SECURITY_ATTRIBUTES inherit { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+    const Handle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = nul.get();
+    startup.hStdOutput = nul.get();
+    startup.hStdError = nul.get();
+    PROCESS_INFORMATION process {};
+    // The line as given: Windows finds the program named first (netsh in the system folder).
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
+} // namespace vex::platform
