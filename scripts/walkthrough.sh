@@ -45,21 +45,45 @@ screen_shot() { # screen_shot <name> <caption>: the whole X screen
   import -window root "$DEMO_SHOTS/$file" && printf '%s\t%s\n' "$file" "$2" >> "$DEMO_SHOTS/pages.txt"
 }
 
+windows() { xdotool search --onlyvisible --name "Centre de téléchargement" 2>/dev/null | wc -l; }
+wait_for() { # wait_for <seconds> <command...>
+  local limit=$(($(date +%s) + $1)); shift
+  until "$@"; do [ "$(date +%s)" -lt "$limit" ] || return 1; sleep 0.5; done
+}
+at_least_windows() { [ "$(windows)" -ge "$1" ]; }
+# Ended, or a zombie nobody reaped yet (its parent, the driver, has gone).
+gone() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+
 say "--- 1. Installation depuis le média (install) ---"
 driver install --media "$DEMO_MEDIA" --start
 pid=$(sed -n 's/.*(processus \([0-9]*\)).*/\1/p' "$DEMO_SHOTS/driver.out" | head -n 1)
-if [ -n "$pid" ]; then
-  # The download centre that install started, a process of its own, on screen.
-  sleep 6
-  check "le centre de téléchargement démarré par install tourne toujours (processus $pid)" \
-    kill -0 "$pid"
+
+say "--- 2. Le centre de téléchargement démarré par install : paquet complet par HTTP ---"
+# A process of its own: the user's keys reach it through the X server. Its download button
+# has the focus on the full package page, where it opens without parameter.
+real=0
+if [ -n "$pid" ] && wait_for 60 at_least_windows 1; then
+  sleep 2
   screen_shot centre-demarre-par-install \
     "L'écran après install : le centre de téléchargement, démarré depuis le dossier d'installation"
-  kill "$pid" 2>/dev/null || true
+  xdotool key --window "$(xdotool search --onlyvisible --name "Centre de téléchargement" | head -n 1)" Return
+  if wait_for 120 at_least_windows 2; then
+    sleep 1
+    screen_shot centre-demarre-par-install-fin \
+      "Le même processus : paquet téléchargé par HTTP, vérifié, installé, raccourci créé"
+    xdotool key Return
+    check "le centre démarré par install se termine après l'installation" wait_for 30 gone "$pid"
+    real=1
+  fi
 fi
-
-say "--- 2. Centre de téléchargement : paquet complet par HTTP ---"
-driver download --folder "$folder" --label http
+if [ "$real" -eq 1 ]; then
+  driver verify --folder "$folder" --label "http, processus démarré par install"
+else
+  say "ÉCHEC  le centre démarré par install n'a pas pu être conduit au clavier"
+  failed=1
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  driver download --folder "$folder" --label http
+fi
 check "le paquet $package et sa signature viennent du serveur web" at_least_one "http /sv/$package.sig"
 
 say "--- 3. HTTP en panne : le même paquet par FTP (TLS explicite) ---"

@@ -7,6 +7,7 @@
 //   walkthrough download  --shots DIR --folder DIR --label TEXT [--manual]
 //   walkthrough client    --shots DIR --folder DIR
 //   walkthrough uninstall --shots DIR --folder DIR
+//   walkthrough verify    --shots DIR --folder DIR --label TEXT   (what a full package leaves)
 //
 // VEXCD_RACINE names the machine the run acts on. Exit status: the number of failed checks.
 #include "client/ui/enregistrement.h"
@@ -244,7 +245,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"phase"_s, u"install, download, client or uninstall"_s);
+    parser.addPositionalArgument(
+        u"phase"_s, u"install, download, client, uninstall or verify"_s);
     parser.addOptions({
         { u"shots"_s, u"pictures folder"_s, u"dir"_s },
         { u"media"_s, u"installation media"_s, u"dir"_s },
@@ -271,6 +273,8 @@ int main(int argc, char** argv)
         vex::walkthrough::client(run, folder);
     else if (phase[0] == u"uninstall"_s)
         vex::walkthrough::desinstaller(run, folder);
+    else if (phase[0] == u"verify"_s)
+        vex::walkthrough::checkPackage(run, folder, parser.value(u"label"_s));
     else
         parser.showHelp(2);
     return run.finish();
