@@ -597,11 +597,7 @@ void TfmEnregistrement::PreparerInstallation()
 {
     // The copy plan shows its texts in plain boxes and keeps the window alive through ticks.
     deploiement_ = std::make_unique<TDeploiement>(
-        platform_, ContexteDeploiement::DepuisConfig(config_),
-        [this](const QString& texte) {
-            fenetre_.show({ MessageIcon::None, texte, MessageButtons::Ok, {} });
-        },
-        [this] { fenetre_.tick(); });
+        platform_, ContexteDeploiement::DepuisConfig(config_), fenetre_);
     deploiement_->PreparerInstallation();
 
     pgbInstall->setValue(0);
