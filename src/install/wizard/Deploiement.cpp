@@ -312,11 +312,17 @@ bool TDeploiement::plan(TConfig* config)
         supprimerSansCasse(platform_, dossier / "vexinstall.exe");
         avancer();
         copier(toPath(joindre(P, u"commun/vexinstall.exe"_s)), dossier / "vexinstall.exe");
-        const fs::path ini = toPath(joindre(P, u"wssntconfig.ini"_s));
-        if (std::optional<fs::path> trouve = platform_.resolveNoCase(ini)) {
-            std::error_code ignore;
-            if (fs::is_regular_file(*trouve, ignore))
-                copier(*trouve, dossier / "wssntconfig.ini");
+        // The download centre's settings (the vendor's servers and signing key) travel with it.
+        const std::pair<QString, const char*> reglages[]
+            = { { u"wssntconfig.ini"_s, "wssntconfig.ini" },
+                  { u"commun/vexinstall.ini"_s, "vexinstall.ini" } };
+        for (const auto& [source, nom] : reglages) {
+            if (std::optional<fs::path> trouve
+                = platform_.resolveNoCase(toPath(joindre(P, source)))) {
+                std::error_code ignore;
+                if (fs::is_regular_file(*trouve, ignore))
+                    copier(*trouve, dossier / nom);
+            }
         }
         // The vendor's settings of the media go with the download centre.
         const fs::path reglages = toPath(joindre(P, u"commun/vexinstall.ini"_s));

@@ -178,6 +178,18 @@ TEST_F(DeploiementTest, ReinstallReplacesMediaFilesAndKeepsTheOthers)
     EXPECT_EQ(fichiers.at("wssntconfig.ini"), "[Proxy]\r\nServeur=mien\r\n");
 }
 
+// The media's download settings name the vendor's servers and signing key: an installation
+// that left them behind would start a download centre that refuses every package.
+TEST_F(DeploiementTest, TheMediasDownloadSettingsGoBesideTheDownloadCentre)
+{
+    MediaBuilder::standard(media);
+    MediaBuilder(media).file("commun/VexInstall.INI", "[web]\r\nhost = 127.0.0.1\r\n", true);
+    MediaBuilder(D).file("vexinstall.ini", "[web]\r\nhost = ancien\r\n");
+    ASSERT_TRUE(installer()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(D / "vexinstall.ini"), "[web]\r\nhost = 127.0.0.1\r\n");
+    EXPECT_TRUE(ownerWritable(D / "vexinstall.ini"));
+}
+
 TEST_F(DeploiementTest, AFolderAndItsMaskCopyTheSameFiles)
 {
     MediaBuilder::standard(media);
