@@ -324,13 +324,6 @@ bool TDeploiement::plan(TConfig* config)
                     copier(*trouve, dossier / nom);
             }
         }
-        // The vendor's settings of the media go with the download centre.
-        const fs::path reglages = toPath(joindre(P, u"commun/vexinstall.ini"_s));
-        if (std::optional<fs::path> trouve = platform_.resolveNoCase(reglages)) {
-            std::error_code ignore;
-            if (fs::is_regular_file(*trouve, ignore))
-                copier(*trouve, dossier / "vexinstall.ini");
-        }
         avancer();
         AjouterRegleParefeu();
         etape(textes::EtapeFichiers, echecs);
