@@ -1,9 +1,12 @@
+#include "ui/translations.h"
+
 #include <QApplication>
 #include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    vex::ui::loadFrenchTranslations(application);
     QApplication::setApplicationDisplayName(QStringLiteral("Installation Chronalis"));
     QWidget window;
     window.setObjectName(QStringLiteral("fmPrincipal"));
