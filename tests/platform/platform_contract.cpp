@@ -55,27 +55,9 @@ int runCapturing(const std::vector<std::string>& argv, const std::string& output
     return pid < 0 ? -1 : waitProcess(pid);
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string helperProgram()
 {
     return VEX_PLATFORM_TEST_HELPER;
-}
-
-std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv)
-{
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
-        return std::nullopt;
-    std::vector<std::string> wrapped
-        = { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
-    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    return wrapped;
 }
 
 } // namespace vex::test

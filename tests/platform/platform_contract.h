@@ -2,6 +2,8 @@
 // implementation of `Platform` runs the same tests by adding itself to PlatformImplementations.
 #pragma once
 
+#include "as_nobody.h"
+#include "files.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -40,11 +42,8 @@ int startProcess(const std::vector<std::string>& argv);
 int waitProcess(int pid);
 // Runs `argv`, its standard output and error going to `outputFile`; the exit status.
 int runCapturing(const std::vector<std::string>& argv, const std::string& outputFile);
-std::string readFile(const std::string& path);
 
 // The helper program of helper/platform_test_helper.cpp.
 std::string helperProgram();
-// The argv that runs `argv` as user nobody; nullopt when this process cannot switch users.
-std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv);
 
 } // namespace vex::test

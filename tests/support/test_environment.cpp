@@ -1,5 +1,7 @@
 #include "test_environment.h"
 
+#include "install/core/UConfig.h"
+#include "install/core/ULogger.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,9 @@ class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
         ui::Clipboard::install(nullptr);
         ui::Printer::install(nullptr);
         platform::setCurrent(nullptr);
+        // The installer's process-wide objects start afresh for the next test.
+        install::SetLogger(nullptr);
+        install::TConfig::Reinitialiser();
         std::error_code ec;
         if (!info.result()->Failed() || std::getenv("VEX_KEEP_FAILED_ROOTS") == nullptr)
             fs::remove_all(g_root, ec);
