@@ -2,9 +2,9 @@
 #include "install/core/UConfig.h"
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
-#include "platform/linux/linux_platform.h"
 #include "recording_window.h"
 #include "test_environment.h"
+#include "test_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,15 @@ using test::MediaBuilder;
 using test::ownerWritable;
 using test::readFile;
 
-// The Linux platform with another Windows version, recording the hidden command lines.
-class PlateformeEnregistree : public platform::LinuxPlatform {
+// Another Windows version, recording the hidden command lines.
+class PlateformeEnregistree : public test::TestPlatform {
 public:
-    int version = 4;
-    std::vector<std::string> lignes;
-
-    int windowsVersion() override { return version; }
-    bool runHidden(const std::string& commandLine) override
+    PlateformeEnregistree()
     {
-        lignes.push_back(commandLine);
-        return true;
+        version = 4;
+        recordHiddenLines = true;
     }
+    std::vector<std::string>& lignes = hiddenLines;
 };
 
 QString texte(const fs::path& path)
@@ -62,7 +59,7 @@ protected:
         c.ExeName = u"chrwres.exe"_s;
         c.VersionLogiciel = u"22"_s;
         c.CleRegistreProduit = u"\\Software\\VEXCD\\CHR"_s;
-        c.WindowsVersion = plateforme.version;
+        c.WindowsVersion = plateforme.version.value_or(4);
         return c;
     }
 
@@ -501,8 +498,8 @@ public:
 
 class PlateformeSansDroits : public PlateformeEnregistree {
 public:
+    PlateformeSansDroits() { registryOverride = &registre; }
     RegistreFerme registre;
-    platform::Registry& registry() override { return registre; }
 };
 
 TEST_F(DeploiementTest, AKeyThatCannotBeOpenedIsLeftAloneSilently)
