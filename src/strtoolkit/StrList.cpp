@@ -88,7 +88,12 @@ void T_StringList::AdoptStores(const T_StringList& AnOther)
 
 void T_StringList::AddSpan(TSpan ASpan)
 {
-    IndexAdd({ ASpan.Data, ASpan.Size });
+    IndexAdd(QStringView(ASpan.Data, ASpan.Size));
+    PushSpan(ASpan);
+}
+
+void T_StringList::PushSpan(TSpan ASpan)
+{
     FSpans.push_back(ASpan);
     FSpanChars += ASpan.Size;
     if (!FObjects.empty())
@@ -97,8 +102,9 @@ void T_StringList::AddSpan(TSpan ASpan)
 
 void T_StringList::AddText(const QString& AText)
 {
+    IndexAdd(AText); // the key shares the text
     AddStore(AText);
-    AddSpan({ FStores.back().constData(), AText.size() });
+    PushSpan({ FStores.back().constData(), AText.size() });
 }
 
 void T_StringList::AddObject(IString AnObject)
@@ -217,6 +223,12 @@ void T_StringList::IndexAdd(QStringView AText)
         ++FDic[AText.toString()];
 }
 
+void T_StringList::IndexAdd(const QString& AText)
+{
+    if (FUseDic)
+        ++FDic[AText];
+}
+
 void T_StringList::IndexRemove(QStringView AText)
 {
     if (!FUseDic)
@@ -233,7 +245,7 @@ void T_StringList::Reindex()
     FDic.clear();
     FDic.reserve(GetCount());
     for (qsizetype I = 0; I < GetCount(); ++I)
-        ++FDic[TextAt(I).toString()];
+        ++FDic[GetString(I)];
 }
 
 // --- Access

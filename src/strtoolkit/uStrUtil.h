@@ -454,18 +454,19 @@ private:
     // Spans gathered before the list is made, emptied: its memory serves call after call, so
     // that a large result is not built in memory fresh from the system each time.
     static std::vector<TSpan>& Scratch();
-    // A new list of the texts ASpans of AStore, which take ASpans' place in the scratch.
+    // A new list of the texts ASpans, which lie in AStore's buffer.
     static IStringList FromSpans(const QString& AStore, std::vector<TSpan>& ASpans);
     QStringView TextAt(qsizetype AnIndex) const;
     const IString* ObjectAt(qsizetype AnIndex) const;
     void CheckIndex(qsizetype AnIndex) const;
     // The stores of AnOther become stores of this list too, so that spans of its texts may be
-    // added (AddSpanOf).
+    // added (AddTextOf).
     void AdoptStores(const T_StringList& AnOther);
     void AddStore(const QString& AText);
     // New items at the end: a text of this list's stores, a text of its own, an object, or the
     // text of AnOther's item AnIndex as a new item (its stores adopted beforehand).
     void AddSpan(TSpan ASpan);
+    void PushSpan(TSpan ASpan); // without the index
     void AddText(const QString& AText);
     void AddObject(IString AnObject);
     void AddTextOf(const T_StringList& AnOther, qsizetype AnIndex);
@@ -479,6 +480,7 @@ private:
     void Settle();
     void Reindex();
     void IndexAdd(QStringView AText);
+    void IndexAdd(const QString& AText);
     void IndexRemove(QStringView AText);
     qsizetype FindFirst(const QString& AValue, bool IgnoreCase) const;
     IStringList WriteLines(const QString& AFileName, bool AAppend);

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace vex::ui {
@@ -18,6 +21,9 @@ using vex::MessageIcon;
 using vex::MessageSink;
 
 using Messages = Seam<MessageSink>;
+
+// The box the built-in sink shows for `message`, French buttons included; not yet shown.
+std::unique_ptr<QMessageBox> messageBox(const Message& message, QWidget* parent);
 
 // Shorthands over Messages::get().
 MessageAnswer showMessage(MessageIcon icon, const QString& text,

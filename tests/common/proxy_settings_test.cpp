@@ -250,6 +250,20 @@ TEST_F(ProxySettings, AFileOfCommentsOnlyKeepsThem)
     EXPECT_TRUE(HasCustomProxyConfig(place()));
 }
 
+// A NUL byte ended the reading of the file: what followed it was unseen, and a value written
+// then was lost while the write reported success.
+TEST_F(ProxySettings, ANulByteHidesNothingThatFollowsIt)
+{
+    using namespace std::string_literals;
+    ecrire(ini(), "; poste\0 12\r\n[CONFIGPROXY]\r\nproxy_port=\0\r\nproxy_serveur=41\r\n"s);
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_serveur"_s, place()), u"41"_s);
+
+    ecrire(ini(), ";\x01\0\x01\0\0\0\0\x0f"s + "ale\xff\n"s); // the file that showed it
+    WriteCryptedDataToConfig(u"proxy_serveur"_s, u"p"_s, place());
+    EXPECT_EQ(ReadCryptedDataFromConfig(u"proxy_serveur"_s, place()), u"p"_s);
+}
+
 TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
 {
     ecrire(dossier_ / "fichier", "x");

@@ -36,6 +36,47 @@ TEST(MessageSeam, TheTestAnswersAndSeesEveryBox)
     EXPECT_EQ(shown[1].text, u"Attention"_s);
 }
 
+// The built-in sink: a real box, in French whatever translations the system carries, whose
+// buttons give their own answers.
+TEST(MessageSeam, TheBuiltInBoxSpeaksFrenchAndAnswersWithTheButtonClicked)
+{
+    vex::ui::Messages::install(nullptr);
+    struct Cas {
+        MessageButtons buttons;
+        QStringList captions;
+        QString clicked;
+        MessageAnswer answer;
+    };
+    const Cas cas[] = {
+        { MessageButtons::YesNo, { u"&Oui"_s, u"&Non"_s }, u"&Non"_s, MessageAnswer::No },
+        { MessageButtons::YesNoCancel, { u"&Oui"_s, u"&Non"_s, u"Annuler"_s }, u"&Oui"_s,
+            MessageAnswer::Yes },
+        { MessageButtons::OkCancel, { u"OK"_s, u"Annuler"_s }, u"Annuler"_s,
+            MessageAnswer::Cancel },
+        { MessageButtons::Ok, { u"OK"_s }, u"OK"_s, MessageAnswer::Ok },
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.clicked.toStdString());
+        QStringList captions;
+        vex::test::whenModal([&](QWidget* box) {
+            QAbstractButton* target = nullptr;
+            for (auto* button : box->findChildren<QAbstractButton*>()) {
+                captions << button->text();
+                if (button->text() == c.clicked)
+                    target = button;
+            }
+            ASSERT_NE(target, nullptr);
+            target->click();
+        });
+        EXPECT_EQ(
+            vex::ui::showMessage(MessageIcon::Question, u"Continuer ?"_s, c.buttons), c.answer);
+        captions.sort();
+        QStringList expected = c.captions;
+        expected.sort();
+        EXPECT_EQ(captions, expected);
+    }
+}
+
 TEST(MessageSeam, AnUnexpectedOrMissingBoxFailsTheTest)
 {
     EXPECT_NONFATAL_FAILURE(vex::ui::warn(u"Surprise"_s), "unexpected message box: Surprise");

@@ -183,10 +183,8 @@ BilanCopie TDeploiement::CopierDossier(
         avancer();
         avancer();
     };
-    options.fileError = [&](const QString& texte) {
-        bilan.Echecs << texte;
-        afficher(texte);
-    };
+    // Told once, in the step's message.
+    options.fileError = [&](const QString& texte) { bilan.Echecs << texte; };
     const common::FolderWalkResult parcours
         = common::walkFolder(platform_, source, destination, options);
     bilan.SourceTrouvee = parcours.sourceFound;
@@ -238,6 +236,20 @@ bool TDeploiement::plan(TConfig* config)
         etape(textes::EtapeProgramme, { u"dossier d'installation non défini"_s });
         avancer();
         return false;
+    }
+
+    // Without the installation folder every step would fail alike: one message says why.
+    {
+        const fs::path dossier = toPath(D);
+        std::error_code erreur;
+        if (!fs::is_directory(dossier, erreur)) {
+            fs::create_directory(dossier, erreur); // one level, as the folder copy makes it
+            if (!fs::is_directory(dossier, erreur)) {
+                etape(textes::EtapeProgramme, { dossierNonCree(dossier) });
+                avancer();
+                return false;
+            }
+        }
     }
 
     // Program files: without them there is no product.
@@ -300,11 +312,17 @@ bool TDeploiement::plan(TConfig* config)
         supprimerSansCasse(platform_, dossier / "vexinstall.exe");
         avancer();
         copier(toPath(joindre(P, u"commun/vexinstall.exe"_s)), dossier / "vexinstall.exe");
-        const fs::path ini = toPath(joindre(P, u"wssntconfig.ini"_s));
-        if (std::optional<fs::path> trouve = platform_.resolveNoCase(ini)) {
-            std::error_code ignore;
-            if (fs::is_regular_file(*trouve, ignore))
-                copier(*trouve, dossier / "wssntconfig.ini");
+        // The download centre's settings (the vendor's servers and signing key) travel with it.
+        const std::pair<QString, const char*> reglages[]
+            = { { u"wssntconfig.ini"_s, "wssntconfig.ini" },
+                  { u"commun/vexinstall.ini"_s, "vexinstall.ini" } };
+        for (const auto& [source, nom] : reglages) {
+            if (std::optional<fs::path> trouve
+                = platform_.resolveNoCase(toPath(joindre(P, source)))) {
+                std::error_code ignore;
+                if (fs::is_regular_file(*trouve, ignore))
+                    copier(*trouve, dossier / nom);
+            }
         }
         avancer();
         AjouterRegleParefeu();

@@ -178,6 +178,18 @@ TEST_F(DeploiementTest, ReinstallReplacesMediaFilesAndKeepsTheOthers)
     EXPECT_EQ(fichiers.at("wssntconfig.ini"), "[Proxy]\r\nServeur=mien\r\n");
 }
 
+// The media's download settings name the vendor's servers and signing key: an installation
+// that left them behind would start a download centre that refuses every package.
+TEST_F(DeploiementTest, TheMediasDownloadSettingsGoBesideTheDownloadCentre)
+{
+    MediaBuilder::standard(media);
+    MediaBuilder(media).file("commun/VexInstall.INI", "[web]\r\nhost = 127.0.0.1\r\n", true);
+    MediaBuilder(D).file("vexinstall.ini", "[web]\r\nhost = ancien\r\n");
+    ASSERT_TRUE(installer()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(D / "vexinstall.ini"), "[web]\r\nhost = 127.0.0.1\r\n");
+    EXPECT_TRUE(ownerWritable(D / "vexinstall.ini"));
+}
+
 TEST_F(DeploiementTest, AFolderAndItsMaskCopyTheSameFiles)
 {
     MediaBuilder::standard(media);
@@ -384,14 +396,62 @@ TEST_F(DeploiementTest, NoSystemDirectoryIsToldAndNothingLandsElsewhere)
     EXPECT_TRUE(fs::exists(D / "midas.dll"));
 }
 
-TEST_F(DeploiementTest, MissingParentFolderFailsEveryStepButRecordsTheLocation)
+TEST_F(DeploiementTest, AnInstallationFolderThatCannotBeMadeStopsWithOneMessage)
 {
     MediaBuilder::standard(media);
     D = test::root() / "absent" / "Chronalis";
     EXPECT_FALSE(installer());
     EXPECT_FALSE(fs::exists(D.parent_path()));
-    EXPECT_TRUE(messageEtape(textes::EtapeProgramme).contains(u"dossier non créé : "_s + texte(D)));
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages[0], textes::EtapeProgramme + u"dossier non créé : "_s + texte(D) + u')');
+    // Nothing went anywhere else, and the location was recorded first.
+    EXPECT_TRUE(filesUnder(S).empty());
     EXPECT_EQ(emplacement(), D.u16string());
+}
+
+TEST_F(DeploiementTest, TheVendorsSettingsOfTheMediaGoBesideTheDownloadCentre)
+{
+    for (bool surLeMedia : { true, false }) {
+        SCOPED_TRACE(surLeMedia);
+        fs::remove_all(media);
+        MediaBuilder m = MediaBuilder::standard(media);
+        if (surLeMedia)
+            m.file("commun/vexinstall.ini", "[web]\nhost = 127.0.0.1\n", true);
+        else
+            MediaBuilder(D).file("vexinstall.ini", "réglages du poste");
+        EXPECT_TRUE(installer()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(readFile(D / "vexinstall.ini"),
+            surLeMedia ? "[web]\nhost = 127.0.0.1\n" : "réglages du poste");
+        EXPECT_TRUE(ownerWritable(D / "vexinstall.ini"));
+    }
+}
+
+// The Linux platform raising an error while it copies one file name.
+class CopieRefusee : public PlateformeEnregistree {
+public:
+    std::error_code copyFile(
+        const fs::path& de, const fs::path& vers, const std::function<void()>& entre) override
+    {
+        if (vers.filename() == "midas.dll")
+            throw platform::PlatformError("copie refusée : " + vers.string());
+        return PlateformeEnregistree::copyFile(de, vers, entre);
+    }
+};
+
+TEST_F(DeploiementTest, AnErrorRaisedForOneFileIsToldOnceInItsStep)
+{
+    MediaBuilder::standard(media);
+    CopieRefusee refus;
+    TDeploiement deploiement(refus, contexte(), fenetre);
+    deploiement.PreparerInstallation();
+    EXPECT_FALSE(deploiement.CopierFichiers(TConfig::Get()));
+    // "midas.dll" goes to S and D (one step), then to D/dll (the next): each refusal is
+    // listed once, in its step's message, and never in a box of its own.
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    for (const QString& message : messages)
+        EXPECT_TRUE(message.startsWith(textes::EtapeDll)) << message.toStdString();
+    EXPECT_EQ(messages.join(u'\n').count(u"copie refusée : "_s), 3);
+    EXPECT_TRUE(fs::exists(D / "vexinstall.exe"));
 }
 
 TEST_F(DeploiementTest, ABlankInstallationFolderCopiesNothingAnywhere)
