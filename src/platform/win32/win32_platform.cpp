@@ -9,7 +9,7 @@ using win32::wideFromUtf8;
 
 namespace {
 
-// `absolute` (a Linux-style location) under the relocation root.
+// A location under the relocation root, laid out as the Linux implementation lays it out.
 fs::path relocated(const wchar_t* under)
 {
     return relocationRoot() / fs::path(under).make_preferred();
