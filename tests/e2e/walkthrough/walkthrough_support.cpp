@@ -100,6 +100,8 @@ ui::MessageAnswer DriverMessages::show(const ui::Message& message)
     const std::unique_ptr<QMessageBox> box = ui::messageBox(message, nullptr);
     const bool question = message.buttons == ui::MessageButtons::YesNo
         || message.buttons == ui::MessageButtons::YesNoCancel;
+    // Laid out as on screen, without waiting for a window manager to size it.
+    box->setAttribute(Qt::WA_DontShowOnScreen);
     box->show();
     QApplication::processEvents();
     const QPixmap boite = box->grab();
