@@ -5,13 +5,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTextDocument>
 
 namespace vex::ui {
 
 namespace {
+
+bool printDocument(const QTextDocument& document, QPrinter& printer)
+{
+    printer.setDocName(document.metaInformation(QTextDocument::DocumentTitle));
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
 
 class SystemFileDialog final : public FileDialog {
 public:
@@ -19,6 +26,11 @@ public:
         const QString& filter) override
     {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
+        const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
     }
 };
 
@@ -43,14 +55,14 @@ public:
 
 class SystemPrinter final : public PrinterService {
 public:
-    bool print(QWidget* parent, const QTextDocument& document) override
+    bool hasDefaultPrinter() override { return !QPrinterInfo::defaultPrinter().isNull(); }
+    bool print(QWidget*, const QTextDocument& document) override
     {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
+        const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+        if (target.isNull())
             return false;
-        document.print(&printer);
-        return printer.printerState() != QPrinter::Error;
+        QPrinter printer(target, QPrinter::HighResolution);
+        return printDocument(document, printer);
     }
 };
 
@@ -78,6 +90,14 @@ template <> PrinterService& Seam<PrinterService>::builtIn()
 {
     static SystemPrinter printer;
     return printer;
+}
+
+bool printToPdf(const QTextDocument& document, const QString& file)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    return printDocument(document, printer);
 }
 
 void beep()

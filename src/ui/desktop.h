@@ -19,6 +19,10 @@ public:
     virtual QString openFileName(
         QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
         = 0;
+    // Where to save a new file; empty when the user cancels.
+    virtual QString saveFileName(
+        QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+        = 0;
 };
 using FileDialogs = Seam<FileDialog>;
 
@@ -42,10 +46,16 @@ using Clipboard = Seam<ClipboardService>;
 class PrinterService {
 public:
     virtual ~PrinterService() = default;
-    // Asks for a printer and prints; false when the user cancels or printing fails.
+    // False when the system has no default printer to print on.
+    virtual bool hasDefaultPrinter() = 0;
+    // Prints on the default printer under the document's title; false when printing fails.
     virtual bool print(QWidget* parent, const QTextDocument& document) = 0;
 };
 using Printer = Seam<PrinterService>;
+
+// Writes `document` as a PDF file under its title, as a printer would lay it out; false when
+// the file cannot be written.
+bool printToPdf(const QTextDocument& document, const QString& file);
 
 // The system's default beep.
 void beep();

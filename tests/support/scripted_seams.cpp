@@ -75,6 +75,12 @@ QString ScriptedFileDialog::openFileName(
     return answer;
 }
 
+QString ScriptedFileDialog::saveFileName(
+    QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return openFileName(parent, caption, folder, filter);
+}
+
 void ScriptedFileDialog::verifyAllConsumed()
 {
     for (const QString& left : answers_)

@@ -34,9 +34,11 @@ private:
 
 class ScriptedFileDialog final : public ui::FileDialog {
 public:
-    // The next dialog returns `fileName` (empty: cancelled).
+    // The next dialog, open or save, returns `fileName` (empty: cancelled).
     void expect(const QString& fileName) { answers_.push_back(fileName); }
     QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+        const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
         const QString& filter) override;
     void verifyAllConsumed();
 
@@ -81,6 +83,9 @@ class ScriptedPrinter final : public ui::PrinterService {
 public:
     // The next print job returns `printed` (false: cancelled or failed).
     void expect(bool printed = true) { answers_.push_back(printed); }
+    // A machine without a default printer: every print job is then unexpected.
+    void removeDefaultPrinter() { hasPrinter_ = false; }
+    bool hasDefaultPrinter() override { return hasPrinter_; }
     bool print(QWidget* parent, const QTextDocument& document) override;
     const QStringList& printed() const { return printed_; } // plain text of each document
     void verifyAllConsumed();
@@ -88,6 +93,7 @@ public:
 private:
     std::deque<bool> answers_;
     QStringList printed_;
+    bool hasPrinter_ = true;
 };
 
 // The seams installed for the running test.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -246,6 +247,27 @@ TEST_F(DownloadPages, Screenshots)
     QApplication::processEvents();
     EXPECT_TRUE(
         vex::test::saveScreenshot(update.get(), folder + u"vexinstall-page2-warning.png"_s));
+
+    // The manual procedures, and the update procedure as printed (kept as a PDF: no printer).
+    vex::test::clipboard().expect();
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    QApplication::processEvents();
+    EXPECT_TRUE(vex::test::saveScreenshot(window.get(), folder + u"vexinstall-page3-manual.png"_s));
+    vex::test::clipboard().expect();
+    vex::test::click(update.get(), u"btSuiteManuelleSV"_s);
+    QApplication::processEvents();
+    EXPECT_TRUE(vex::test::saveScreenshot(update.get(), folder + u"vexinstall-page4-manual.png"_s));
+    vex::test::printer().removeDefaultPrinter();
+    const QString pdf = folder + u"vexinstall-printed-procedure.pdf"_s;
+    QFile::remove(pdf);
+    vex::test::messages().expect(MessageAnswer::Yes, u"Aucune imprimante"_s);
+    vex::test::fileDialog().expect(pdf);
+    vex::test::messages().expect(MessageAnswer::Ok, u"enregistrée"_s);
+    QMetaObject::invokeMethod(update.get(), "lbImprimerSvClick", Qt::DirectConnection);
+    EXPECT_EQ(QProcess::execute(u"pdftoppm"_s,
+                  { u"-png"_s, u"-r"_s, u"60"_s, u"-singlefile"_s, pdf,
+                      folder + u"vexinstall-printed-procedure"_s }),
+        0);
 }
 
 TEST(DownloadPage, BarHoldsSizesBeyondTwoGigabytes)

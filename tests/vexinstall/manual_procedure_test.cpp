@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -61,6 +63,27 @@ protected:
         file.write("#!/bin/sh\necho ran >> '" + mark.toUtf8() + "'\n");
     }
     bool ran() const { return QFileInfo::exists(mark); }
+    // After a refused update transfer, with page 4 filled in.
+    std::unique_ptr<TfmPrincipale> failedUpdate()
+    {
+        vendorServer().setFtpFault("wrong-password");
+        auto window = open(u"sv"_s);
+        vex::test::messages().expect(MessageAnswer::Ok, u"Impossible de télécharger depuis "_s);
+        vex::test::click(window.get(), u"btInstallSV"_s);
+        window->show();
+        return window;
+    }
+    static void print(TfmPrincipale& window)
+    {
+        QMetaObject::invokeMethod(&window, "lbImprimerSvClick", Qt::DirectConnection);
+    }
+    static bool saidSent()
+    {
+        for (const vex::ui::Message& message : vex::test::messages().shown())
+            if (message.text.contains(u"envoyée"_s))
+                return true;
+        return false;
+    }
 
     QString mark;
 };
@@ -151,7 +174,71 @@ TEST_F(ManualProcedure, PrintedProcedureHasItsLinesInOrder)
 
     // A job that did not reach a printer is not announced as sent.
     vex::test::printer().expect(false);
+    vex::test::messages().expect(MessageAnswer::Ok, u"n'a pas pu être imprimée"_s);
     QMetaObject::invokeMethod(window.get(), "lbImprimerSvClick", Qt::DirectConnection);
+}
+
+TEST_F(ManualProcedure, WithoutAPrinterTheProcedureIsSavedAsPdf)
+{
+    auto window = failedUpdate();
+    vex::test::printer().removeDefaultPrinter();
+    const QString folder = QString::fromStdString(vex::test::makeFolder("Documents").string());
+    vex::test::messages().expect(MessageAnswer::Yes, u"Aucune imprimante"_s);
+    vex::test::fileDialog().expect(folder + u"/procédure"_s); // the extension is added
+    vex::test::messages().expect(MessageAnswer::Ok, u"procédure.pdf"_s);
+    print(*window);
+    EXPECT_FALSE(saidSent());
+
+    const QString pdf = folder + u"/procédure.pdf"_s;
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, { pdf, u"-"_s });
+    ASSERT_TRUE(pdftotext.waitForFinished(30'000));
+    ASSERT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+    // The PDF may hold ligatures ("ﬁ"): compared in compatibility form.
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput())
+                                .normalized(QString::NormalizationForm_KC);
+    qsizetype at = 0;
+    for (const QString& line : { u"Procédure de secours"_s, u"1) Laissez cet écran ouvert"_s,
+             u"2) Ouvrez votre navigateur Internet"_s, u"3) Tapez dans la barre d'adresse :"_s,
+             base() + u"chr14sv.exe\n"_s, u"4) Téléchargez le fichier chr14sv.exe\n"_s,
+             u"5) Cliquez sur le bouton"_s,
+             u"\nChronalis Réseau : assurez-vous que le logiciel soit fermé sur tous les postes "
+             "clients\n"_s,
+             u"6) Cliquez sur"_s, u"Installer"_s }) {
+        const qsizetype found = printed.indexOf(line, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nin:\n"
+                            << printed.toStdString();
+        if (found >= 0)
+            at = found + line.size();
+    }
+
+    QProcess pdfinfo;
+    pdfinfo.start(u"pdfinfo"_s, { pdf });
+    ASSERT_TRUE(pdfinfo.waitForFinished(30'000));
+    EXPECT_TRUE(QString::fromUtf8(pdfinfo.readAllStandardOutput())
+                    .contains(QRegularExpression(u"Title: +Installation VEX"_s)));
+}
+
+TEST_F(ManualProcedure, DeclinedPdfOfferWritesNothing)
+{
+    struct Case {
+        const char* name;
+        MessageAnswer offer;
+        bool dialogShown;
+    };
+    for (const Case& c : { Case { "offer declined", MessageAnswer::No, false },
+             Case { "file dialog cancelled", MessageAnswer::Yes, true } }) {
+        SCOPED_TRACE(c.name);
+        auto window = failedUpdate();
+        vex::test::printer().removeDefaultPrinter();
+        const QDir folder(QString::fromStdString(vex::test::makeFolder(c.name).string()));
+        vex::test::messages().expect(c.offer, u"Voulez-vous l'enregistrer dans un fichier PDF ?"_s);
+        if (c.dialogShown)
+            vex::test::fileDialog().expect({});
+        print(*window);
+        EXPECT_TRUE(folder.isEmpty());
+        EXPECT_FALSE(saidSent());
+    }
 }
 
 TEST_F(ManualProcedure, F8OpensTheBrowserDownload)

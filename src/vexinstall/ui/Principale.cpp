@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,6 +93,10 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
     miseAJour_ = new DownloadPage(DownloadPage::update());
     secoursComplete_ = new FullManualPage;
     secoursSV_ = new UpdateManualPage;
+    odParcourir = new QObject(this);
+    odParcourir->setObjectName(u"odParcourir"_s);
+    reImpression = vexinstall::style::named(new QTextEdit(this), u"reImpression"_s);
+    reImpression->hide();
     for (QWidget* page : std::initializer_list<QWidget*> {
              accueil_, complete_, miseAJour_, secoursComplete_, secoursSV_ })
         pgEtapes->addWidget(page);
@@ -378,8 +383,9 @@ void TfmPrincipale::btSuiteManuelleSVClick()
 
 void TfmPrincipale::btParcourirSVClick()
 {
+    odParcourir->setProperty("filter", u"Mise à jour ("_s + centre_.FFichierDL + u')');
     const QString chosen = ui::FileDialogs::get().openFileName(
-        this, QString(), centre_.programFolder(), u"Mise à jour ("_s + centre_.FFichierDL + u')');
+        this, QString(), centre_.programFolder(), odParcourir->property("filter").toString());
     if (chosen.isEmpty())
         return;
     centre_.FFichierINSTALL_LOCAL = chosen; // the file runs where it lies
@@ -417,13 +423,39 @@ void TfmPrincipale::lbImprimerSvClick()
               << QString()
               << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
     }
-    QTextDocument reImpression;
-    reImpression.setObjectName(u"reImpression"_s);
-    reImpression.setPlainText(lines.join(u'\n'));
-    reImpression.setMetaInformation(QTextDocument::DocumentTitle, u"Installation VEX"_s);
+    reImpression->setPlainText(lines.join(u'\n'));
+    reImpression->document()->setMetaInformation(
+        QTextDocument::DocumentTitle, u"Installation VEX"_s);
+    ui::PrinterService& printer = ui::Printer::get();
+    if (!printer.hasDefaultPrinter()) {
+        enregistrerProcedurePdf();
+        return;
+    }
     // Only a job that reached the printer is announced as sent.
-    if (ui::Printer::get().print(this, reImpression))
+    if (printer.print(this, *reImpression->document()))
         ui::inform(u"La procédure a été envoyée à l'imprimante."_s);
+    else
+        ui::error(u"La procédure n'a pas pu être imprimée."_s);
+}
+
+void TfmPrincipale::enregistrerProcedurePdf()
+{
+    if (!ui::confirm(
+            u"Aucune imprimante n'est installée sur cet ordinateur : la procédure ne "
+            "peut pas être imprimée.\n\nVoulez-vous l'enregistrer dans un fichier PDF ?"_s))
+        return;
+    QString file = ui::FileDialogs::get().saveFileName(this, u"Enregistrer la procédure"_s,
+        QDir::homePath() + u"/Procédure de mise à jour.pdf"_s, u"Document PDF (*.pdf)"_s);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) != 0)
+        file += u".pdf"_s;
+    if (ui::printToPdf(*reImpression->document(), file))
+        ui::inform(u"La procédure a été enregistrée dans le fichier \""_s
+            + QDir::toNativeSeparators(file) + u"\"."_s);
+    else
+        ui::error(u"Impossible d'enregistrer la procédure dans le fichier \""_s
+            + QDir::toNativeSeparators(file) + u"\"."_s);
 }
 
 bool TfmPrincipale::FormKeyDown(int key)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QStackedWidget;
+class QTextEdit;
 class QTimer;
 
 namespace vex::vexinstall {
@@ -64,6 +65,8 @@ private:
     void TerminerApplication();
     void appliquerTitres();
     void copierAdresse(const QString& text);
+    // Without a printer, offers to keep the procedure as a PDF file instead.
+    void enregistrerProcedurePdf();
     // No download, installation or key acts while one runs, nor once the program is to end.
     bool libre() const { return !occupe_ && !finDemandee_ && !fermeture_; }
 
@@ -76,6 +79,11 @@ private:
 
     QStackedWidget* pgEtapes = nullptr;
     QTimer* Timer1 = nullptr;
+    // The open-file dialog's settings ("filter"), replaced before each use; the dialog itself
+    // is the desktop's.
+    QObject* odParcourir = nullptr;
+    // Never shown: holds the procedure while it is printed.
+    QTextEdit* reImpression = nullptr;
     WelcomePage* accueil_ = nullptr;
     DownloadPage* complete_ = nullptr;
     DownloadPage* miseAJour_ = nullptr;

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
 #include <QProcess>
 #include <QTextDocument>
 #include <QTextStream>
@@ -190,11 +189,7 @@ bool RecordingShell::open(
 
 bool PdfPrinter::print(QWidget*, const QTextDocument& document)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file_);
-    document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return ui::printToPdf(document, file_);
 }
 
 // --- acting on windows ---

@@ -100,6 +100,7 @@ public:
     explicit PdfPrinter(QString file)
         : file_(std::move(file))
     { }
+    bool hasDefaultPrinter() override { return true; }
     bool print(QWidget* parent, const QTextDocument& document) override;
     const QString& file() const { return file_; }
 
