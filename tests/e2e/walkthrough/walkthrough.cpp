@@ -245,8 +245,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(
-        u"phase"_s, u"install, download, client, uninstall or verify"_s);
+    parser.addPositionalArgument(u"phase"_s, u"install, download, client, uninstall or verify"_s);
     parser.addOptions({
         { u"shots"_s, u"pictures folder"_s, u"dir"_s },
         { u"media"_s, u"installation media"_s, u"dir"_s },
