@@ -219,24 +219,30 @@ TEST_F(ManualProcedure, WithoutAPrinterTheProcedureIsSavedAsPdf)
                     .contains(QRegularExpression(u"Title: +Installation VEX"_s)));
 }
 
-TEST_F(ManualProcedure, DeclinedPdfOfferWritesNothing)
+TEST_F(ManualProcedure, PdfNotSavedLeavesNoFile)
 {
     struct Case {
         const char* name;
         MessageAnswer offer;
-        bool dialogShown;
+        const char* chosen; // nullptr: no file dialog
+        QString complaint; // error shown after the dialog
     };
-    for (const Case& c : { Case { "offer declined", MessageAnswer::No, false },
-             Case { "file dialog cancelled", MessageAnswer::Yes, true } }) {
+    for (const Case& c : { Case { "offer declined", MessageAnswer::No, nullptr, {} },
+             Case { "file dialog cancelled", MessageAnswer::Yes, "", {} },
+             Case { "folder gone", MessageAnswer::Yes, "/absent/procedure.pdf",
+                 u"Impossible d'enregistrer la procédure"_s } }) {
         SCOPED_TRACE(c.name);
         auto window = failedUpdate();
         vex::test::printer().removeDefaultPrinter();
         const QDir folder(QString::fromStdString(vex::test::makeFolder(c.name).string()));
         vex::test::messages().expect(c.offer, u"Voulez-vous l'enregistrer dans un fichier PDF ?"_s);
-        if (c.dialogShown)
-            vex::test::fileDialog().expect({});
+        if (c.chosen != nullptr)
+            vex::test::fileDialog().expect(
+                *c.chosen ? folder.path() + QString::fromUtf8(c.chosen) : QString());
+        if (!c.complaint.isEmpty())
+            vex::test::messages().expect(MessageAnswer::Ok, c.complaint);
         print(*window);
-        EXPECT_TRUE(folder.isEmpty());
+        EXPECT_TRUE(folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         EXPECT_FALSE(saidSent());
     }
 }

@@ -94,7 +94,7 @@ private:
     bool start_;
 };
 
-// Prints into a PDF file, as a PDF printer chosen in the print dialog would.
+// A default printer that prints into a PDF file.
 class PdfPrinter final : public ui::PrinterService {
 public:
     explicit PdfPrinter(QString file)
