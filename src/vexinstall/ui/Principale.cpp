@@ -126,6 +126,8 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
         &TfmPrincipale::btInstallSVManuelleClick);
     connect(secoursSV_->lbImprimerProcedureSV, &ClickableLabel::clicked, this,
         &TfmPrincipale::lbImprimerSvClick);
+    connect(
+        secoursSV_->imgImprimer, &ClickableLabel::clicked, this, &TfmPrincipale::lbImprimerSvClick);
 
     Timer1 = vexinstall::style::named(new QTimer(this), u"Timer1"_s);
     Timer1->setInterval(900);

@@ -5,6 +5,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +16,28 @@ namespace vex::vexinstall {
 
 using style::ligne;
 using style::named;
+
+namespace {
+
+// A small printer: body, paper fed in on top, paper out in front.
+QPixmap printerPicture()
+{
+    QPixmap picture(24, 20);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x44, 0x44, 0x44), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(6.5, 0.5, 11, 7));
+    painter.setBrush(QColor(0x1f, 0x4e, 0x79));
+    painter.drawRoundedRect(QRectF(0.5, 6.5, 23, 8), 2, 2);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(5.5, 12.5, 13, 7));
+    painter.drawLine(QPointF(8, 15.5), QPointF(16, 15.5));
+    return picture;
+}
+
+} // namespace
 
 QString printProcedureText()
 {
@@ -56,8 +80,11 @@ UpdateManualPage::UpdateManualPage(QWidget* parent)
     lbImprimerProcedureSV
         = named(new ClickableLabel(printProcedureText()), u"lbImprimerProcedureSV"_s);
     style::lien(lbImprimerProcedureSV);
+    imgImprimer = named(new ClickableLabel(QString()), u"imgImprimer"_s);
+    imgImprimer->setPixmap(printerPicture());
+    imgImprimer->setCursor(Qt::PointingHandCursor);
     layout->addLayout(ligne({ new QLabel(u"Le téléchargement de la sous-version a échoué."_s),
-        lbImprimerProcedureSV }));
+        lbImprimerProcedureSV, imgImprimer }));
 
     auto* group = named(new QGroupBox(u"  Procédure de secours  "_s), u"gbProcManSV"_s);
     auto* steps = new QVBoxLayout(group);

@@ -28,6 +28,7 @@ public:
 
     QLabel* pnTitreSECOURS_SV = nullptr;
     ClickableLabel* lbImprimerProcedureSV = nullptr;
+    ClickableLabel* imgImprimer = nullptr; // the printer picture beside the link, prints too
     QLabel* lbAdresseDLSV = nullptr;
     QLabel* lbNomFichierDLSV = nullptr;
     QPushButton* btParcourirSV = nullptr;
