@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -109,9 +110,12 @@ void installer(Run& run, const QString& media, bool demarrerCentre)
         auto* minuterie = assistant->findChild<QTimer*>(u"tmProgress"_s);
         QPixmap pendant;
         int tops = 0;
-        if (barre != nullptr)
+        auto* etape = findNamed<QLabel>(run, assistant, u"lbAvancInstall"_s);
+        // A short copy may end before the marker moves: then the page as the copy starts.
+        if (barre != nullptr && etape != nullptr)
             QObject::connect(barre, &QProgressBar::valueChanged, assistant, [&] {
-                if (feuille() == install::TfmEnregistrement::Install && pendant.isNull())
+                if (feuille() == install::TfmEnregistrement::Install && pendant.isNull()
+                    && !etape->text().isEmpty())
                     pendant = assistant->grab();
             });
         if (minuterie != nullptr)
@@ -245,8 +249,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(
-        u"phase"_s, u"install, download, client, uninstall or verify"_s);
+    parser.addPositionalArgument(u"phase"_s, u"install, download, client, uninstall or verify"_s);
     parser.addOptions({
         { u"shots"_s, u"pictures folder"_s, u"dir"_s },
         { u"media"_s, u"installation media"_s, u"dir"_s },
