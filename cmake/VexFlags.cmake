@@ -1,7 +1,13 @@
 # Flags shared by every target of the suite: link vex_flags and nothing else is needed.
 add_library(vex_flags INTERFACE)
-target_compile_options(vex_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wno-sign-conversion -Werror)
+# Warnings are errors where the presets say so (CMAKE_COMPILE_WARNING_AS_ERROR), so that a new
+# compiler can be tried before its warnings are fixed.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(vex_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wno-sign-conversion)
+elseif(MSVC)
+  target_compile_options(vex_flags INTERFACE /W4 /utf-8 /Zc:__cplusplus /permissive-)
+endif()
 target_compile_definitions(
   vex_flags
   INTERFACE QT_NO_CAST_FROM_ASCII
@@ -18,7 +24,7 @@ target_compile_definitions(
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(vex_flags INTERFACE -Wno-restrict)
 endif()
-if(VEX_SANITIZE)
+if(VEX_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(vex_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
   target_link_options(vex_flags INTERFACE -fsanitize=address,undefined)
@@ -65,7 +71,8 @@ endfunction()
 function(vex_program target output)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY
-                                                                   ${PROJECT_BINARY_DIR}/bin)
+  # A windowed program: no console of its own where the system makes the difference.
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output} WIN32_EXECUTABLE ON
+                                             RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_link_libraries(${target} PRIVATE vex_flags ${ARG_LINKS})
 endfunction()

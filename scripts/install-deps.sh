@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev openssl libpugixml-dev libsimpleini-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core xdotool

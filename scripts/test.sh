@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test of the suite on a fresh machine: installs the packages, builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the platform
-# layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the fuzz
-# targets with clang and runs each one briefly (about a minute in all).
+# Runs every test of the suite on a fresh machine: installs the packages, checks the formatting,
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the
+# platform layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the
+# fuzz targets with clang and runs each one briefly (about a minute in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 
 # Wine's first start takes a while: one server, in a temporary prefix and home, started now
 # and used by every Windows test program. Its services must not hold ctest's output open,

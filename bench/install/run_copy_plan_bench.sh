@@ -1,18 +1,20 @@
 #!/bin/sh
 # The whole copy plan against cp -r of the same trees into the same places: rounds of A B B A,
 # each run from an empty destination after a sync, each output compared with a reference copy.
-# Usage: run_copy_plan_bench.sh [BUILD_DIR] [ROUNDS]   (a release build with VEX_BUILD_BENCH=ON;
-# default build/release, 3 rounds)
+# Usage: run_copy_plan_bench.sh [BUILD_DIR] [ROUNDS] [BYTES]   (a release build with
+# VEX_BUILD_BENCH=ON; default build/release, 3 rounds, 1 GiB in 5,000 files). The trees go to
+# $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out and times the work per file.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build/release}
 rounds=${2:-3}
-work=$(mktemp -d /tmp/vexcd-copy-bench.XXXXXX)
+bytes=${3:-$((1 << 30))}
+work=$(mktemp -d "${TMPDIR:-/tmp}/vexcd-copy-bench.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 media=$work/media
 out=$work/out
 ref=$work/reference
-/usr/bin/python3 "$here/make_media.py" "$media" 5000 $((1 << 30))
+/usr/bin/python3 "$here/make_media.py" "$media" 5000 "$bytes"
 echo "media: $(find "$media" -type f | wc -l) files, $(du -sh "$media" | cut -f1)"
 
 steps="$here/copy_plan_steps.sh"

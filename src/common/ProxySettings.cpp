@@ -84,6 +84,9 @@ bool charger(const QString& chemin, CSimpleIniA& ini, Commentaires* commentaires
     if (fichier.error() != QFileDevice::NoError)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
     QString texte = common::decodeAnsi(octets);
+    // The parser ends at a NUL: kept, it would hide the rest of the file, and a value written
+    // after it would be lost.
+    texte.remove(QChar(u'\0'));
     if (commentaires != nullptr)
         *commentaires = couperCommentaires(texte);
     if (ini.LoadData(enUtf8(texte)) < 0)

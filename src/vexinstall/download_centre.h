@@ -80,6 +80,11 @@ public:
 
     // The package's HTTP address.
     QString AdressePaquet() const { return settings_.packageBaseAddress() + FFichierDL; }
+    // The address the user types in a browser: host, "/sv/" and the package, no scheme.
+    QString AdresseNavigateur() const
+    {
+        return settings_.webAuthority() + QStringLiteral("/sv/") + FFichierDL;
+    }
 
     // The technical information box (F10).
     QString InformationsTechniques() const;
@@ -101,6 +106,9 @@ public:
     bool InstallerSecours(WindowContract& window);
     // After an update download.
     void InstallerMiseAJour(WindowContract& window);
+    // The manual update's "Installer": the chosen file runs in place, no message follows;
+    // false when the package is refused.
+    bool InstallerMiseAJourManuelle(WindowContract& window);
     // A package the user supplies may run: verified against the signature beside it, refused
     // when that is wrong, confirmed by the user when there is none.
     bool PaquetFourniAccepte(const QString& fichier, WindowContract& window);

@@ -182,6 +182,17 @@ bool DownloadCentre::InstallerSecours(WindowContract& window)
     return true;
 }
 
+bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
+{
+    if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
+        return false;
+    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    blInstallationTerminee = run.reussi;
+    if (!run.reussi)
+        window.error(run.echec);
+    return true;
+}
+
 void DownloadCentre::InstallerMiseAJour(WindowContract& window)
 {
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);

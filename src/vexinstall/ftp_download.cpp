@@ -112,12 +112,14 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
         // SIZE: no 213 answer leaves the size unknown.
         ftp.setUrl(kDossierDistant + demande.fichier);
         code = ftp.run(tick, cancelled);
-        if (code != CURLE_OK) {
+        curl_off_t size = -1;
+        if (code == CURLE_OK) {
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        } else if (code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_FTP_COULDNT_RETR_FILE) {
+            // A missing file only leaves the size unknown (not published yet).
             message = ftp.errorText(code);
             return FtpEchec;
         }
-        curl_off_t size = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
         Taille = size <= 0 ? 1024 : size;
         const std::int64_t octets = Taille;
 
@@ -149,6 +151,8 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t { retrieval.offset });
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Retrieval::onBody);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &retrieval);
+            // Large blocks: fewer writes and digest calls per gigabyte.
+            curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
             code = ftp.run(tick, cancelled);
             if (code != CURLE_OK)
                 return FtpEchec; // the partial file stays for the next attempt

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +133,13 @@ bool PackageFile::begin(bool resume, const PartialDescription& description)
             file_.reset();
             return false;
         }
+        hasher_ = std::make_unique<PackageHasher>();
+        if (continuing && !hashPresent()) {
+            errorText_ = u"Impossible de lire le fichier %1."_s.arg(
+                QDir::toNativeSeparators(partialPath_));
+            file_.reset();
+            return false;
+        }
         file_->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         description_ = description;
         writeDescription(partialPath_, description_);
@@ -148,6 +156,25 @@ bool PackageFile::begin(bool resume, const PartialDescription& description)
     }
     present_ = 0;
     file_ = std::move(temporary);
+    hasher_ = std::make_unique<PackageHasher>();
+    return true;
+}
+
+bool PackageFile::hashPresent()
+{
+    QFile existing(partialPath_);
+    if (!existing.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<char> block(256 * 1024);
+    std::int64_t left = present_;
+    while (left > 0) {
+        const qint64 count = existing.read(
+            block.data(), std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+        if (count <= 0)
+            return false;
+        hasher_->update(block.data(), static_cast<std::size_t>(count));
+        left -= count;
+    }
     return true;
 }
 
@@ -155,8 +182,10 @@ bool PackageFile::write(const char* data, std::int64_t bytes)
 {
     if (!file_ && !begin(false, {}))
         return false;
-    if (file_->write(data, bytes) == bytes)
+    if (file_->write(data, bytes) == bytes) {
+        hasher_->update(data, static_cast<std::size_t>(bytes));
         return true;
+    }
     errorText_ = u"Impossible d'écrire le fichier %1 : %2"_s.arg(
         QDir::toNativeSeparators(packagePath_), file_->errorString());
     return false;
@@ -180,9 +209,21 @@ std::optional<QString> PackageFile::complete(
         return QString::fromUtf16(kCleSignatureAbsente);
     }
     std::string why;
-    if (!verifyPackageSignatureBytes(written.toStdU16String(),
-            std::string_view(signature.constData(), static_cast<std::size_t>(signature.size())),
-            publicKeyPem.toStdString(), &why)) {
+    const std::optional<PackageDigest> digest = hasher_->finish();
+    const std::string shown = "« " + QDir::toNativeSeparators(written).toStdString() + " »";
+    bool accepted = false;
+    if (!digest) {
+        why = "Empreinte SHA-256 indisponible.";
+    } else if (signature.size() != static_cast<qsizetype>(kSignatureSize)) {
+        why = "La signature du fichier " + shown + " est illisible.";
+    } else {
+        accepted = verifyDigestSignature(*digest,
+            std::string_view(signature.constData(), kSignatureSize), publicKeyPem.toStdString(),
+            &why);
+        if (!accepted && why == "La signature ne correspond pas.")
+            why = "La signature ne correspond pas au fichier " + shown + ".";
+    }
+    if (!accepted) {
         discard();
         return QString::fromStdString(why) + u" Le fichier téléchargé a été supprimé."_s;
     }

@@ -16,6 +16,8 @@ class QLockFile;
 
 namespace vex::vexinstall {
 
+class PackageHasher;
+
 // What the source said of the content a partial file holds the beginning of.
 struct PartialDescription {
     std::int64_t total = -1; // the content's size, -1 when unknown
@@ -48,7 +50,8 @@ public:
     // Why begin() or write() failed.
     const QString& errorText() const { return errorText_; }
 
-    // The content is complete: checks `signature` with `publicKeyPem` and gives the file the
+    // The content is complete: checks `signature` with `publicKeyPem` (over the digest taken
+    // while the bytes were written, the continued ones read once at begin()) and gives the file the
     // package's name, executable. nullopt on success; else the reason, and the file is deleted.
     std::optional<QString> complete(const QByteArray& signature, const QString& publicKeyPem);
     // Deletes the partial file and its description.
@@ -60,11 +63,14 @@ public:
 
 private:
     void release();
+    bool hashPresent();
 
     QString packagePath_;
     QString partialPath_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QFile> file_;
+    // The digest follows the bytes as they are written: the check at the end reads nothing.
+    std::unique_ptr<PackageHasher> hasher_;
     bool shared_ = true; // false: a private file, nothing to continue
     std::int64_t present_ = 0;
     PartialDescription description_;

@@ -54,6 +54,35 @@ Key readKey(const std::string& pem, bool isPrivate)
 
 } // namespace
 
+PackageHasher::PackageHasher()
+    : context_(EVP_MD_CTX_new())
+{
+    auto* context = static_cast<EVP_MD_CTX*>(context_);
+    ok_ = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+}
+
+PackageHasher::~PackageHasher()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+}
+
+bool PackageHasher::update(const void* data, std::size_t size)
+{
+    ok_ = ok_ && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, size) == 1;
+    return ok_;
+}
+
+std::optional<PackageDigest> PackageHasher::finish()
+{
+    PackageDigest digest {};
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &length) != 1
+        || length != digest.size())
+        return std::nullopt;
+    ok_ = false;
+    return digest;
+}
+
 fs::path signaturePathFor(const fs::path& package)
 {
     fs::path signature = package;
@@ -142,14 +171,26 @@ bool verifyPackageSignature(const fs::path& package, const fs::path& signature,
 bool verifyPackageSignatureBytes(const fs::path& package, std::string_view signature,
     const std::string& publicKeyPem, std::string* why)
 {
-    const Key key = readKey(publicKeyPem, false);
-    if (!key)
+    if (!readKey(publicKeyPem, false))
         return fail(why, "La clé publique de vérification n'est pas une clé Ed25519 valide.");
     if (signature.size() != kSignatureSize)
         return fail(why, "La signature du fichier " + shown(package) + " est illisible.");
     const auto digest = packageDigest(package, why);
     if (!digest)
         return false;
+    if (!verifyDigestSignature(*digest, signature, publicKeyPem, why))
+        return fail(why, "La signature ne correspond pas au fichier " + shown(package) + ".");
+    return true;
+}
+
+bool verifyDigestSignature(const PackageDigest& digest, std::string_view signature,
+    const std::string& publicKeyPem, std::string* why)
+{
+    const Key key = readKey(publicKeyPem, false);
+    if (!key)
+        return fail(why, "La clé publique de vérification n'est pas une clé Ed25519 valide.");
+    if (signature.size() != kSignatureSize)
+        return fail(why, "La signature est illisible.");
     MdContext context(EVP_MD_CTX_new());
     if (!context
         || EVP_DigestVerifyInit_ex(
@@ -157,9 +198,9 @@ bool verifyPackageSignatureBytes(const fs::path& package, std::string_view signa
             != 1)
         return fail(why, "La signature n'a pas pu être vérifiée.");
     if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-            kSignatureSize, digest->data(), digest->size())
+            kSignatureSize, digest.data(), digest.size())
         != 1)
-        return fail(why, "La signature ne correspond pas au fichier " + shown(package) + ".");
+        return fail(why, "La signature ne correspond pas.");
     return true;
 }
 

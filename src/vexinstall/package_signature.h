@@ -23,6 +23,22 @@ namespace vex::vexinstall {
 inline constexpr std::size_t kSignatureSize = 64;
 using PackageDigest = std::array<unsigned char, 32>;
 
+// SHA-256 of bytes handed over piece by piece (a package as it arrives).
+class PackageHasher {
+public:
+    PackageHasher();
+    ~PackageHasher();
+    PackageHasher(const PackageHasher&) = delete;
+    PackageHasher& operator=(const PackageHasher&) = delete;
+    // False when the digest is unavailable.
+    bool update(const void* data, std::size_t size);
+    std::optional<PackageDigest> finish();
+
+private:
+    void* context_;
+    bool ok_;
+};
+
 // "<package>.sig": where the signature of a package lies.
 std::filesystem::path signaturePathFor(const std::filesystem::path& package);
 
@@ -40,6 +56,10 @@ bool signPackage(const std::filesystem::path& package, const std::filesystem::pa
 // signature that does not match all give false, with the reason.
 bool verifyPackageSignature(const std::filesystem::path& package,
     const std::filesystem::path& signature, const std::string& publicKeyPem, std::string* why);
+
+// True only when `signature` is the key's signature of `digest` (a package's SHA-256).
+bool verifyDigestSignature(const PackageDigest& digest, std::string_view signature,
+    const std::string& publicKeyPem, std::string* why);
 
 // The same with the signature's bytes at hand (fetched from the server beside the package).
 bool verifyPackageSignatureBytes(const std::filesystem::path& package, std::string_view signature,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/folder_walk.h"
+#include "files.h"
 #include "test_environment.h"
 
 #include <QString>
@@ -16,18 +17,6 @@
 namespace vex::test {
 
 namespace fs = std::filesystem;
-
-inline void writeFile(const fs::path& file, const std::string& content)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-}
-
-inline std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A fresh installation folder; `descriptor` is the first line of "_logver.lic" (no file when
 // nullopt).

@@ -3,8 +3,9 @@
 #include "as_nobody.h"
 #include "common/ProxySettings.h"
 #include "common/SimpleCrypt.h"
-#include "platform/linux/linux_platform.h"
+#include "files.h"
 #include "test_environment.h"
+#include "test_platform.h"
 
 #include <QFile>
 
@@ -29,12 +30,6 @@ QString qs(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-std::string lire(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
 void ecrire(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -48,15 +43,12 @@ QString chiffre(const QString& plain)
 }
 
 // A platform whose user proxy configuration is the one a Windows system could report.
-class PlateformeProxy final : public platform::LinuxPlatform {
+class PlateformeProxy final : public vex::test::TestPlatform {
 public:
     explicit PlateformeProxy(platform::SystemProxyConfig config)
-        : config_(std::move(config))
-    { }
-    platform::SystemProxyConfig currentUserProxyConfig() override { return config_; }
-
-private:
-    platform::SystemProxyConfig config_;
+    {
+        userProxyConfig = [config] { return config; };
+    }
 };
 
 platform::SystemProxyConfig manuel(const QString& proxy)
@@ -100,7 +92,7 @@ TProxyData personnalise()
 TEST_F(ProxySettings, CustomSettingsGoBackAndForthEnciphered)
 {
     SaveProxyConfiguration(personnalise(), place());
-    const std::string text = lire(ini());
+    const std::string text = vex::test::readFile(ini());
     EXPECT_EQ(text.find(kMotDePasse), std::string::npos);
     EXPECT_NE(text.find("proxy_password=" + chiffre(QString::fromLatin1(kMotDePasse)).toStdString()
                   + "\r\n"),
@@ -214,7 +206,7 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
     ecrire(ini(), before);
     SaveProxyConfiguration(personnalise(), place());
     SaveProxyConfiguration(personnalise(), place()); // twice: nothing piles up
-    const std::string custom = lire(ini());
+    const std::string custom = vex::test::readFile(ini());
     EXPECT_TRUE(custom.ends_with("\r\n\r\n; fin du fichier\r\n")) << custom;
     EXPECT_EQ(custom.find("; fin"), custom.rfind("; fin")) << custom;
     for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
@@ -225,7 +217,7 @@ TEST_F(ProxySettings, WritesKeepEverythingElseOfTheFile)
     TProxyData automatique = personnalise();
     automatique.Custom = false;
     SaveProxyConfiguration(automatique, place());
-    const std::string after = lire(ini());
+    const std::string after = vex::test::readFile(ini());
     EXPECT_TRUE(after.ends_with("autre=1\r\n\r\n; fin du fichier\r\n")) << after;
     EXPECT_EQ(after.find("proxy_"), std::string::npos) << after;
     for (const char* kept : { "; réglages du poste\r\n", "[GENERAL]\r\nlangue=fr\r\n",
@@ -242,12 +234,26 @@ TEST_F(ProxySettings, AFileOfCommentsOnlyKeepsThem)
 {
     ecrire(ini(), "; poste de la salle 12\r\n# ne pas effacer\r\n");
     SaveProxyConfiguration(personnalise(), place());
-    const std::string text = lire(ini());
+    const std::string text = vex::test::readFile(ini());
     EXPECT_TRUE(text.starts_with("; poste de la salle 12\r\n# ne pas effacer\r\n")) << text;
     EXPECT_NE(text.find("[CONFIGPROXY]\r\n"), std::string::npos) << text;
     SaveProxyConfiguration(personnalise(), place());
-    EXPECT_EQ(lire(ini()), text); // stable: nothing piles up
+    EXPECT_EQ(vex::test::readFile(ini()), text); // stable: nothing piles up
     EXPECT_TRUE(HasCustomProxyConfig(place()));
+}
+
+// A NUL byte ended the reading of the file: what followed it was unseen, and a value written
+// then was lost while the write reported success.
+TEST_F(ProxySettings, ANulByteHidesNothingThatFollowsIt)
+{
+    using namespace std::string_literals;
+    ecrire(ini(), "; poste\0 12\r\n[CONFIGPROXY]\r\nproxy_port=\0\r\nproxy_serveur=41\r\n"s);
+    EXPECT_TRUE(HasCustomProxyConfig(place()));
+    EXPECT_EQ(ReadDataFromConfig(u"proxy_serveur"_s, place()), u"41"_s);
+
+    ecrire(ini(), ";\x01\0\x01\0\0\0\0\x0f"s + "ale\xff\n"s); // the file that showed it
+    WriteCryptedDataToConfig(u"proxy_serveur"_s, u"p"_s, place());
+    EXPECT_EQ(ReadCryptedDataFromConfig(u"proxy_serveur"_s, place()), u"p"_s);
 }
 
 TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
@@ -281,7 +287,7 @@ TEST(ProxySansDroits, AReadOnlyFileRaises)
     const QString out = QString::fromStdString(*sortie);
     EXPECT_TRUE(out.contains(u"RESULT=raised Impossible d'écrire dans le fichier "_s))
         << out.toStdString();
-    EXPECT_EQ(lire(ini), before);
+    EXPECT_EQ(vex::test::readFile(ini), before);
 }
 
 // --- the system's proxy ---
@@ -358,42 +364,37 @@ TEST_F(ProxySettings, WithoutCustomSettingsTheSystemsAreTaken)
 namespace {
 
 // A system proxy lookup that fails inside.
-class PlateformeEnPanne final : public platform::LinuxPlatform {
+class PlateformeEnPanne final : public vex::test::TestPlatform {
 public:
-    platform::SystemProxyConfig currentUserProxyConfig() override
+    PlateformeEnPanne()
     {
-        throw platform::PlatformError("proxy service unavailable");
-    }
-    platform::ProxyForUrl proxyForUrl(
-        std::u16string_view, const platform::SystemProxyConfig&) override
-    {
-        throw platform::PlatformError("proxy service unavailable");
+        userProxyConfig = []() -> platform::SystemProxyConfig {
+            throw platform::PlatformError("proxy service unavailable");
+        };
+        proxyLookup
+            = [](std::u16string_view, const platform::SystemProxyConfig&) -> platform::ProxyForUrl {
+            throw platform::PlatformError("proxy service unavailable");
+        };
     }
 };
 
 // The user's settings cannot be read, and automatic detection finds `proxy`.
-class PlateformeSansReglages final : public platform::LinuxPlatform {
+class PlateformeSansReglages final : public vex::test::TestPlatform {
 public:
     explicit PlateformeSansReglages(std::u16string proxy)
-        : proxy_(std::move(proxy))
-    { }
-    platform::SystemProxyConfig currentUserProxyConfig() override
     {
-        throw platform::PlatformError("no settings");
-    }
-    platform::ProxyForUrl proxyForUrl(
-        std::u16string_view, const platform::SystemProxyConfig& config) override
-    {
-        demandee = config;
-        platform::ProxyForUrl result;
-        result.found = !proxy_.empty();
-        result.proxy = proxy_;
-        return result;
+        userProxyConfig
+            = []() -> platform::SystemProxyConfig { throw platform::PlatformError("no settings"); };
+        proxyLookup
+            = [this, proxy](std::u16string_view, const platform::SystemProxyConfig& config) {
+                  demandee = config;
+                  platform::ProxyForUrl result;
+                  result.found = !proxy.empty();
+                  result.proxy = proxy;
+                  return result;
+              };
     }
     platform::SystemProxyConfig demandee;
-
-private:
-    std::u16string proxy_;
 };
 
 } // namespace

@@ -25,14 +25,6 @@ extern char** environ;
 
 namespace vex::test {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string readFile(const std::string& path)
 {
     return readFile(std::filesystem::path(std::u8string(path.begin(), path.end())));
@@ -102,16 +94,6 @@ bool noChildLeft()
 std::string helperProgram()
 {
     return VEX_PLATFORM_TEST_HELPER;
-}
-
-std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv)
-{
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
-        return std::nullopt;
-    std::vector<std::string> wrapped
-        = { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
-    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    return wrapped;
 }
 
 #else

@@ -2,9 +2,11 @@
 // implementation of `Platform` runs the same tests by adding itself to PlatformImplementations.
 #pragma once
 
+#include "files.h"
 #ifdef _WIN32
 #include "platform/win32/win32_platform.h"
 #else
+#include "as_nobody.h"
 #include "platform/linux/linux_platform.h"
 #endif
 #include "platform/platform.h"
@@ -74,7 +76,10 @@ constexpr int killedStatus = 128 + 9;
 // named without a folder is looked up on PATH (on Windows: a Linux tool, run through Wine).
 int runCapturing(const std::vector<std::string>& argv, const std::string& outputFile);
 std::string readFile(const std::string& path); // UTF-8
-std::string readFile(const std::filesystem::path& path);
+#ifdef _WIN32
+// Nobody to run as on Windows: always nullopt.
+std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv);
+#endif
 // True when no child of this process is left unwaited (a zombie); Windows has none.
 bool noChildLeft();
 
@@ -83,7 +88,5 @@ bool runsUnderWine();
 
 // The helper program of helper/platform_test_helper.cpp.
 std::string helperProgram();
-// The argv that runs `argv` as user nobody; nullopt when this process cannot switch users.
-std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv);
 
 } // namespace vex::test

@@ -6,8 +6,10 @@
 #include "platform_contract.h"
 #include "test_root.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace vex::test {
 namespace {
@@ -18,7 +20,7 @@ fs::path knownFolder(REFKNOWNFOLDERID id)
 {
     wchar_t* path = nullptr;
     fs::path folder;
-    if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)))
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
         folder = path;
     ::CoTaskMemFree(path);
     return folder;
@@ -34,9 +36,8 @@ protected:
 
 TEST_F(Win32PlatformSystem, LocationsAreThoseOfA32BitProgram)
 {
-    const bool wow64System = !knownFolder(FOLDERID_SystemX86).empty()
-        && knownFolder(FOLDERID_SystemX86) != knownFolder(FOLDERID_System);
-    EXPECT_TRUE(wow64System) << "Wine's 64-bit prefix has both system folders";
+    // A 64-bit system (Wine's 64-bit prefix) has both system folders.
+    EXPECT_NE(knownFolder(FOLDERID_SystemX86), knownFolder(FOLDERID_System));
     EXPECT_EQ(system.systemDirectory(), knownFolder(FOLDERID_SystemX86));
     EXPECT_EQ(system.programFilesDirectory(), knownFolder(FOLDERID_ProgramFilesX86) / L"");
     EXPECT_NE(knownFolder(FOLDERID_ProgramFilesX86), knownFolder(FOLDERID_ProgramFiles));
@@ -111,6 +112,87 @@ TEST(Win32PlatformText, AnsiIsTheSystemCodePage)
     EXPECT_EQ(system.encodeAnsi(u"été € Œ"), "\xE9t\xE9 \x80 \x8C");
     EXPECT_EQ(system.encodeAnsi(u"中"), "?"); // not in the code page, nor anything like it
     EXPECT_EQ(system.decodeAnsi(""), u"");
+}
+
+// The current user's Internet settings, as the system keeps them: a blob of the connection
+// settings (version, counter, flags, then the proxy and the exceptions, each a length and ANSI
+// text). The user's own value comes back when the test ends.
+class Win32PlatformProxy : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* keyPath
+        = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                      nullptr, &key_, nullptr),
+            ERROR_SUCCESS);
+        DWORD size = 0;
+        if (::RegQueryValueExW(key_, L"DefaultConnectionSettings", nullptr, nullptr, nullptr, &size)
+            == ERROR_SUCCESS) {
+            saved_.emplace(size, '\0');
+            ::RegQueryValueExW(key_, L"DefaultConnectionSettings", nullptr, nullptr,
+                reinterpret_cast<BYTE*>(saved_->data()), &size);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (saved_)
+            ::RegSetValueExW(key_, L"DefaultConnectionSettings", 0, REG_BINARY,
+                reinterpret_cast<const BYTE*>(saved_->data()), static_cast<DWORD>(saved_->size()));
+        else
+            ::RegDeleteValueW(key_, L"DefaultConnectionSettings");
+        ::RegCloseKey(key_);
+    }
+
+    void store(std::uint32_t flags, const std::string& proxy, const std::string& bypass)
+    {
+        std::string blob;
+        const auto word = [&](std::uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                blob += static_cast<char>((value >> (8 * i)) & 0xFF);
+        };
+        word(0x46);
+        word(1);
+        word(flags);
+        word(static_cast<std::uint32_t>(proxy.size()));
+        blob += proxy;
+        word(static_cast<std::uint32_t>(bypass.size()));
+        blob += bypass;
+        word(0); // no configuration script
+        blob.append(32, '\0');
+        ASSERT_EQ(::RegSetValueExW(key_, L"DefaultConnectionSettings", 0, REG_BINARY,
+                      reinterpret_cast<const BYTE*>(blob.data()), static_cast<DWORD>(blob.size())),
+            ERROR_SUCCESS);
+    }
+
+private:
+    HKEY key_ = nullptr;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(Win32PlatformProxy, TheUsersManualSettingIsRead)
+{
+    store(1 | 2, "http=proxy.lycee.fr:3128;ftp=ftp.lycee.fr:2121", "<local>;*.lycee.fr");
+    platform::Win32Platform system;
+    const platform::SystemProxyConfig config = system.currentUserProxyConfig();
+    EXPECT_FALSE(config.autoDetect);
+    EXPECT_EQ(config.autoConfigUrl, u"");
+    EXPECT_EQ(config.proxy, u"http=proxy.lycee.fr:3128;ftp=ftp.lycee.fr:2121");
+    EXPECT_EQ(config.proxyBypass, u"<local>;*.lycee.fr");
+
+    const platform::ProxyForUrl manual = system.proxyForUrl(u"http://www.example.org/", config);
+    EXPECT_TRUE(manual.found);
+    EXPECT_EQ(manual.proxy, config.proxy);
+}
+
+TEST_F(Win32PlatformProxy, AutomaticDetectionIsRead)
+{
+    store(1 | 8, "", "");
+    const platform::SystemProxyConfig config = platform::Win32Platform().currentUserProxyConfig();
+    EXPECT_TRUE(config.autoDetect);
+    EXPECT_EQ(config.proxy, u"");
 }
 
 } // namespace

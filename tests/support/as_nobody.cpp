@@ -68,4 +68,14 @@ std::optional<std::string> runAsNobody(const std::function<std::string()>& work)
     return output;
 }
 
+std::optional<std::vector<std::string>> asNobody(const std::vector<std::string>& argv)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        return std::nullopt;
+    std::vector<std::string> wrapped
+        = { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" };
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
 } // namespace vex::test

@@ -1,5 +1,7 @@
 #include "test_environment.h"
 
+#include "install/core/UConfig.h"
+#include "install/core/ULogger.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,9 @@ class PerTestEnvironment final : public ::testing::EmptyTestEventListener {
         ui::Clipboard::install(nullptr);
         ui::Printer::install(nullptr);
         platform::setCurrent(nullptr);
+        // The installer's process-wide objects start afresh for the next test.
+        install::SetLogger(nullptr);
+        install::TConfig::Reinitialiser();
         leaveRoot(info.result()->Failed());
     }
 };

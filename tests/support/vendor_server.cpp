@@ -1,5 +1,6 @@
 #include "vendor_server.h"
 
+#include "files.h"
 #include "fixture_paths.h"
 #include "ports.h"
 #include "vexinstall/package_signature.h"
@@ -36,12 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
 
 std::string randomPassword()
 {

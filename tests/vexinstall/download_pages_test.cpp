@@ -1,5 +1,6 @@
 // Pages 1 and 2 of the window: the download buttons, their warning panels, the installation
 // that follows, no re-entry, cancellation.
+#include "fixture_paths.h"
 #include "platform/platform.h"
 #include "vexinstall/package_file.h"
 #include "vexinstall/ui/Principale.h"
@@ -221,6 +222,30 @@ TEST_F(DownloadPages, F4PlacesTheShortcut)
     window->show();
     QTest::keyClick(find<QWidget>(window.get(), u"btEtape1"_s), Qt::Key_F4);
     EXPECT_TRUE(std::filesystem::exists(vex::test::root() / "Desktop" / "Chronalis 14.0.LNK"));
+}
+
+TEST_F(DownloadPages, Screenshots)
+{
+    vendorServer().publishOfSize("instchr14.exe", 100'000);
+    vendorServer().setHttpFault("404", "/sv/instchr14.exe");
+    vendorServer().setFtpFault("small-file");
+    auto window = open({}, serverSettings(), "15;8;14.0;CHRR;Chronalis R\xC3\xA9seau;\r\n");
+    window->show();
+    vex::test::click(window.get(), u"btInstallComplete"_s);
+    QApplication::processEvents();
+    const QString folder = QString::fromLatin1(vex::test::kBinaryDir) + u"/screenshots/"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(
+        vex::test::saveScreenshot(window.get(), folder + u"vexinstall-page1-warning.png"_s));
+
+    vendorServer().setFtpFault("wrong-password");
+    auto update = open(u"sv"_s, serverSettings(), "15;8;14.0;CHRR;Chronalis R\xC3\xA9seau;\r\n");
+    update->show();
+    vex::test::messages().expect(MessageAnswer::Ok, u"Impossible de télécharger depuis "_s);
+    vex::test::click(update.get(), u"btInstallSV"_s);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        vex::test::saveScreenshot(update.get(), folder + u"vexinstall-page2-warning.png"_s));
 }
 
 TEST(DownloadPage, BarHoldsSizesBeyondTwoGigabytes)

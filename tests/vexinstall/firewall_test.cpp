@@ -1,5 +1,5 @@
 // The firewall rule the download centre adds for itself at every start.
-#include "platform/linux/linux_platform.h"
+#include "test_platform.h"
 #include "vexinstall/package_installation.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +12,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Another Windows version, and the hidden command lines instead of running them.
-class RecordingPlatform final : public vex::platform::LinuxPlatform {
+class RecordingPlatform final : public vex::test::TestPlatform {
 public:
-    explicit RecordingPlatform(int version)
-        : version_(version)
-    { }
-    int windowsVersion() override { return version_; }
-    bool runHidden(const std::string& commandLine) override
+    explicit RecordingPlatform(int windowsVersion)
     {
-        commandLines.push_back(commandLine);
-        return true;
+        version = windowsVersion;
+        recordHiddenLines = true;
     }
-    std::vector<std::string> commandLines;
-
-private:
-    int version_;
+    const std::vector<std::string>& commandLines = hiddenLines;
 };
 
 TEST(Firewall, RuleForTheProgramFromWindowsXpOn)

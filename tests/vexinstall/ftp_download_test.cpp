@@ -195,6 +195,13 @@ TEST_F(FtpDownload, UnknownSizeCountsAsNotPublished)
     vendorServer().setFtpFault("no-size");
     EXPECT_EQ(fetch(), FtpPasEncoreDisponible);
     EXPECT_EQ(page.max, 1024);
+    // A package missing from the server is not published yet either.
+    vendorServer().setFtpFault({});
+    vendorServer().unpublish(package);
+    message.clear();
+    EXPECT_EQ(fetch(), FtpPasEncoreDisponible) << message.toStdString();
+    EXPECT_EQ(
+        message, u"Le fichier n'est pas encore disponible. Merci de réessayer ultérieurement."_s);
 }
 
 TEST_F(FtpDownload, ResumesWhereTheDroppedRetrievalStopped)

@@ -168,6 +168,11 @@ TEST_F(Window, FormKeysActOnceAndOtherKeysPassOn)
     } counter;
     window->installEventFilter(&counter);
     QWidget* button = find<QWidget>(window.get(), u"btEtape1"_s);
+    // F8 copies the browser address, tells and opens it; F9 copies it and opens page 3.
+    vex::test::clipboard().expect();
+    vex::test::currentSeams().messages.expect(vex::ui::MessageAnswer::Ok);
+    vex::test::shell().expect();
+    vex::test::clipboard().expect();
     for (Qt::Key key : { Qt::Key_F4, Qt::Key_F5, Qt::Key_F8, Qt::Key_F9 })
         QTest::keyClick(button, key);
     EXPECT_EQ(counter.presses, 0);

@@ -150,10 +150,23 @@ TConfig::TConfig(Interne)
     , FVersionLogiciel(u"22"_s)
 { }
 
+std::unique_ptr<TConfig>& TConfig::instance()
+{
+    static std::unique_ptr<TConfig> config;
+    return config;
+}
+
 TConfig& TConfig::Get()
 {
-    static TConfig* const instance = new TConfig(Interne {});
-    return *instance;
+    std::unique_ptr<TConfig>& config = instance();
+    if (!config)
+        config.reset(new TConfig(Interne {}));
+    return *config;
+}
+
+void TConfig::Reinitialiser()
+{
+    instance().reset();
 }
 
 void TConfig::SetDesinstallation(bool AIsUninstall)

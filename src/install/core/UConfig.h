@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace vex::install {
 
@@ -64,6 +65,8 @@ public:
 
     // The context of this process, created on the first call.
     static TConfig& Get();
+    // Forgets the context: the next Get() starts afresh. For the test harness, between tests.
+    static void Reinitialiser();
 
     int WindowsVersion() const { return FWindowsVersion; }
     bool IsInstallation() const { return FIsInstallation; }
@@ -101,6 +104,7 @@ public:
 private:
     struct Interne { };
     explicit TConfig(Interne);
+    static std::unique_ptr<TConfig>& instance();
 
     int FWindowsVersion = 4;
     bool FIsInstallation = true;

@@ -183,10 +183,8 @@ BilanCopie TDeploiement::CopierDossier(
         avancer();
         avancer();
     };
-    options.fileError = [&](const QString& texte) {
-        bilan.Echecs << texte;
-        afficher(texte);
-    };
+    // Told once, in the step's message.
+    options.fileError = [&](const QString& texte) { bilan.Echecs << texte; };
     const common::FolderWalkResult parcours
         = common::walkFolder(platform_, source, destination, options);
     bilan.SourceTrouvee = parcours.sourceFound;
@@ -238,6 +236,20 @@ bool TDeploiement::plan(TConfig* config)
         etape(textes::EtapeProgramme, { u"dossier d'installation non défini"_s });
         avancer();
         return false;
+    }
+
+    // Without the installation folder every step would fail alike: one message says why.
+    {
+        const fs::path dossier = toPath(D);
+        std::error_code erreur;
+        if (!fs::is_directory(dossier, erreur)) {
+            fs::create_directory(dossier, erreur); // one level, as the folder copy makes it
+            if (!fs::is_directory(dossier, erreur)) {
+                etape(textes::EtapeProgramme, { dossierNonCree(dossier) });
+                avancer();
+                return false;
+            }
+        }
     }
 
     // Program files: without them there is no product.

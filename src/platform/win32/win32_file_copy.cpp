@@ -113,11 +113,12 @@ std::error_code Win32Platform::copyFile(
         if (between)
             between();
     }
-    // The source's time stamp, and its attributes made writable, as a copy on Windows does.
+    // The source's time stamps; only the archive attribute, so the copy is writable and visible.
     if (!::SetFileTime(target.get(), &info.ftCreationTime, nullptr, &info.ftLastWriteTime))
         return fail(lastError());
-    ::SetFileAttributesW(
-        to.c_str(), (info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE);
+    target.reset();
+    if (!::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_ARCHIVE))
+        return fail(lastError());
     return {};
 }
 

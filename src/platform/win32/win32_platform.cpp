@@ -9,7 +9,7 @@ using win32::wideFromUtf8;
 
 namespace {
 
-// `absolute` (a Linux-style location) under the relocation root.
+// A location under the relocation root, laid out as the Linux implementation lays it out.
 fs::path relocated(const wchar_t* under)
 {
     return relocationRoot() / fs::path(under).make_preferred();
@@ -18,7 +18,7 @@ fs::path relocated(const wchar_t* under)
 std::optional<fs::path> knownFolder(REFKNOWNFOLDERID id)
 {
     wchar_t* path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
+    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
     std::optional<fs::path> folder;
     if (SUCCEEDED(result))
         folder = fs::path(path);

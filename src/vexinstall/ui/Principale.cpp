@@ -1,6 +1,7 @@
 #include "vexinstall/ui/Principale.h"
 
 #include "platform/platform.h"
+#include "ui/desktop.h"
 #include "ui/messages.h"
 #include "ui/pump.h"
 #include "vexinstall/package_installation.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,6 +107,20 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
         &TfmPrincipale::lbProgressionClick);
     connect(miseAJour_->progressLabel, &ClickableLabel::clicked, this,
         &TfmPrincipale::lbProgressionSVClick);
+    connect(complete_->continueButton, &QPushButton::clicked, this,
+        &TfmPrincipale::btSuiteManuelleClick);
+    connect(miseAJour_->continueButton, &QPushButton::clicked, this,
+        &TfmPrincipale::btSuiteManuelleSVClick);
+    connect(secoursComplete_->btTelechargerSecours, &QPushButton::clicked, this,
+        &TfmPrincipale::btTelechargerSecoursClick);
+    connect(secoursComplete_->btInstallerSecours, &QPushButton::clicked, this,
+        &TfmPrincipale::btInstallerSecoursClick);
+    connect(
+        secoursSV_->btParcourirSV, &QPushButton::clicked, this, &TfmPrincipale::btParcourirSVClick);
+    connect(secoursSV_->btInstallSVManuelle, &QPushButton::clicked, this,
+        &TfmPrincipale::btInstallSVManuelleClick);
+    connect(secoursSV_->lbImprimerProcedureSV, &ClickableLabel::clicked, this,
+        &TfmPrincipale::lbImprimerSvClick);
 
     Timer1 = vexinstall::style::named(new QTimer(this), u"Timer1"_s);
     Timer1->setInterval(900);
@@ -310,6 +326,106 @@ void TfmPrincipale::lbProgressionSVClick()
         close();
 }
 
+void TfmPrincipale::copierAdresse(const QString& text)
+{
+    try {
+        ui::Clipboard::get().setText(text);
+    } catch (const std::exception&) {
+        // The clipboard is a convenience: the address is also on screen.
+    }
+}
+
+void TfmPrincipale::btSuiteManuelleClick()
+{
+    copierAdresse(centre_.AdresseNavigateur());
+    montrerTexte(
+        secoursComplete_->lbCheminRepCopie, QDir::toNativeSeparators(centre_.programFolder()));
+    pgEtapes->setCurrentIndex(PageSecoursComplete);
+}
+
+void TfmPrincipale::btTelechargerSecoursClick()
+{
+    // The browser needs the scheme the address is shown without.
+    ui::Shell::get().open(u"http://"_s + centre_.AdresseNavigateur());
+}
+
+void TfmPrincipale::btInstallerSecoursClick()
+{
+    if (!libre())
+        return;
+    if (!QFileInfo::exists(centre_.FFichierINSTALL_LOCAL)) {
+        ui::error(u"Le fichier \""_s + QDir::toNativeSeparators(centre_.FFichierINSTALL_LOCAL)
+            + u"\" n'a pas été trouvé.\nCopiez le fichier téléchargé \""_s + centre_.FFichierDL
+            + u"\" dans le répertoire "_s + secoursComplete_->lbCheminRepCopie->text()
+            + u"\npuis cliquez sur le bouton Installer."_s);
+        return;
+    }
+    Busy busy(occupe_);
+    bool installed = false;
+    {
+        WaitCursor hourglass;
+        installed = centre_.InstallerSecours(bridge_);
+    }
+    if (installed)
+        TerminerApplication();
+}
+
+void TfmPrincipale::btSuiteManuelleSVClick()
+{
+    pgEtapes->setCurrentIndex(PageSecoursSV);
+    copierAdresse(centre_.strPageDLSV);
+}
+
+void TfmPrincipale::btParcourirSVClick()
+{
+    const QString chosen = ui::FileDialogs::get().openFileName(
+        this, QString(), centre_.programFolder(), u"Mise à jour ("_s + centre_.FFichierDL + u')');
+    if (chosen.isEmpty())
+        return;
+    centre_.FFichierINSTALL_LOCAL = chosen; // the file runs where it lies
+    secoursSV_->btInstallSVManuelle->setEnabled(true);
+}
+
+void TfmPrincipale::btInstallSVManuelleClick()
+{
+    if (!libre())
+        return;
+    Busy busy(occupe_);
+    bool installed = false;
+    {
+        WaitCursor hourglass;
+        installed = centre_.InstallerMiseAJourManuelle(bridge_);
+    }
+    if (installed)
+        TerminerApplication();
+}
+
+void TfmPrincipale::lbImprimerSvClick()
+{
+    auto caption = [this](const char* name) {
+        auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    };
+    QStringList lines;
+    {
+        WaitCursor hourglass;
+        lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
+              << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
+              << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
+              << QString() << caption("lbProcManSV5") + u' ' + secoursSV_->lbNomFichierDLSV->text()
+              << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
+              << QString()
+              << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
+    }
+    QTextDocument reImpression;
+    reImpression.setObjectName(u"reImpression"_s);
+    reImpression.setPlainText(lines.join(u'\n'));
+    reImpression.setMetaInformation(QTextDocument::DocumentTitle, u"Installation VEX"_s);
+    // Only a job that reached the printer is announced as sent.
+    if (ui::Printer::get().print(this, reImpression))
+        ui::inform(u"La procédure a été envoyée à l'imprimante."_s);
+}
+
 bool TfmPrincipale::FormKeyDown(int key)
 {
     switch (key) {
@@ -333,9 +449,22 @@ bool TfmPrincipale::FormKeyDown(int key)
         if (libre())
             ui::inform(centre_.InformationsTechniques());
         return true;
-    // F8 and F9 act with the manual procedure.
     case Qt::Key_F8:
-    case Qt::Key_F9: return true;
+        if (libre()) {
+            copierAdresse(centre_.AdresseNavigateur());
+            ui::inform(
+                u"Si le téléchargement automatique (FTP - port 21) ne fonctionne pas,\nvous "
+                "pouvez lancer le téléchargement de secours (HTTP - port 80)\n\nLe fichier "_s
+                + centre_.AdresseNavigateur()
+                + u" va être maintenant téléchargé via votre navigateur par défaut.\n\nCliquez "
+                  "sur \"OK\" pour lancer le téléchargement de secours."_s);
+            btTelechargerSecoursClick();
+        }
+        return true;
+    case Qt::Key_F9:
+        if (libre())
+            btSuiteManuelleClick();
+        return true;
     default: return false;
     }
 }

@@ -49,6 +49,13 @@ private Q_SLOTS:
     void Timer1Timer();
     void lbProgressionClick();
     void lbProgressionSVClick();
+    void btSuiteManuelleClick();
+    void btTelechargerSecoursClick();
+    void btInstallerSecoursClick();
+    void btSuiteManuelleSVClick();
+    void btParcourirSVClick();
+    void btInstallSVManuelleClick();
+    void lbImprimerSvClick();
 
 private:
     void FormCreate(const QString& parameter);
@@ -56,6 +63,7 @@ private:
     bool FormKeyDown(int key);
     void TerminerApplication();
     void appliquerTitres();
+    void copierAdresse(const QString& text);
     // No download, installation or key acts while one runs, nor once the program is to end.
     bool libre() const { return !occupe_ && !finDemandee_ && !fermeture_; }
 

@@ -2,6 +2,7 @@
 // downloads it.
 #include "common/program_folder.h"
 #include "platform/platform.h"
+#include "ui/translations.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/ui/Principale.h"
 
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    vex::ui::loadFrenchTranslations(application);
     QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
     const QString programFolder = vex::common::programFolder();
     const QStringList arguments = QCoreApplication::arguments();

@@ -5,6 +5,7 @@
 #include "install/core/UConfig.h"
 #include "platform/linux/linux_platform.h"
 #include "test_environment.h"
+#include "test_platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -296,12 +297,12 @@ private:
     platform::Registry& real_;
 };
 
-class PlateformeDefaillante final : public platform::LinuxPlatform {
+class PlateformeDefaillante final : public vex::test::TestPlatform {
 public:
-    platform::Registry& registry() override { return defaillant_; }
+    PlateformeDefaillante() { registryOverride = &defaillant_; }
 
 private:
-    RegistreDefaillant defaillant_ { LinuxPlatform::registry() };
+    RegistreDefaillant defaillant_ { platform::builtIn().registry() };
 };
 
 } // namespace

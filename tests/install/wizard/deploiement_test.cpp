@@ -2,9 +2,9 @@
 #include "install/core/UConfig.h"
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
-#include "platform/linux/linux_platform.h"
 #include "recording_window.h"
 #include "test_environment.h"
+#include "test_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,15 @@ using test::MediaBuilder;
 using test::ownerWritable;
 using test::readFile;
 
-// The Linux platform with another Windows version, recording the hidden command lines.
-class PlateformeEnregistree : public platform::LinuxPlatform {
+// Another Windows version, recording the hidden command lines.
+class PlateformeEnregistree : public test::TestPlatform {
 public:
-    int version = 4;
-    std::vector<std::string> lignes;
-
-    int windowsVersion() override { return version; }
-    bool runHidden(const std::string& commandLine) override
+    PlateformeEnregistree()
     {
-        lignes.push_back(commandLine);
-        return true;
+        version = 4;
+        recordHiddenLines = true;
     }
+    std::vector<std::string>& lignes = hiddenLines;
 };
 
 QString texte(const fs::path& path)
@@ -62,7 +59,7 @@ protected:
         c.ExeName = u"chrwres.exe"_s;
         c.VersionLogiciel = u"22"_s;
         c.CleRegistreProduit = u"\\Software\\VEXCD\\CHR"_s;
-        c.WindowsVersion = plateforme.version;
+        c.WindowsVersion = plateforme.version.value_or(4);
         return c;
     }
 
@@ -396,14 +393,62 @@ TEST_F(DeploiementTest, NoSystemDirectoryIsToldAndNothingLandsElsewhere)
     EXPECT_TRUE(fs::exists(D / "midas.dll"));
 }
 
-TEST_F(DeploiementTest, MissingParentFolderFailsEveryStepButRecordsTheLocation)
+TEST_F(DeploiementTest, AnInstallationFolderThatCannotBeMadeStopsWithOneMessage)
 {
     MediaBuilder::standard(media);
     D = test::root() / "absent" / "Chronalis";
     EXPECT_FALSE(installer());
     EXPECT_FALSE(fs::exists(D.parent_path()));
-    EXPECT_TRUE(messageEtape(textes::EtapeProgramme).contains(u"dossier non créé : "_s + texte(D)));
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages[0], textes::EtapeProgramme + u"dossier non créé : "_s + texte(D) + u')');
+    // Nothing went anywhere else, and the location was recorded first.
+    EXPECT_TRUE(filesUnder(S).empty());
     EXPECT_EQ(emplacement(), D.u16string());
+}
+
+TEST_F(DeploiementTest, TheVendorsSettingsOfTheMediaGoBesideTheDownloadCentre)
+{
+    for (bool surLeMedia : { true, false }) {
+        SCOPED_TRACE(surLeMedia);
+        fs::remove_all(media);
+        MediaBuilder m = MediaBuilder::standard(media);
+        if (surLeMedia)
+            m.file("commun/vexinstall.ini", "[web]\nhost = 127.0.0.1\n", true);
+        else
+            MediaBuilder(D).file("vexinstall.ini", "réglages du poste");
+        EXPECT_TRUE(installer()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(readFile(D / "vexinstall.ini"),
+            surLeMedia ? "[web]\nhost = 127.0.0.1\n" : "réglages du poste");
+        EXPECT_TRUE(ownerWritable(D / "vexinstall.ini"));
+    }
+}
+
+// The Linux platform raising an error while it copies one file name.
+class CopieRefusee : public PlateformeEnregistree {
+public:
+    std::error_code copyFile(
+        const fs::path& de, const fs::path& vers, const std::function<void()>& entre) override
+    {
+        if (vers.filename() == "midas.dll")
+            throw platform::PlatformError("copie refusée : " + vers.string());
+        return PlateformeEnregistree::copyFile(de, vers, entre);
+    }
+};
+
+TEST_F(DeploiementTest, AnErrorRaisedForOneFileIsToldOnceInItsStep)
+{
+    MediaBuilder::standard(media);
+    CopieRefusee refus;
+    TDeploiement deploiement(refus, contexte(), fenetre);
+    deploiement.PreparerInstallation();
+    EXPECT_FALSE(deploiement.CopierFichiers(TConfig::Get()));
+    // "midas.dll" goes to S and D (one step), then to D/dll (the next): each refusal is
+    // listed once, in its step's message, and never in a box of its own.
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    for (const QString& message : messages)
+        EXPECT_TRUE(message.startsWith(textes::EtapeDll)) << message.toStdString();
+    EXPECT_EQ(messages.join(u'\n').count(u"copie refusée : "_s), 3);
+    EXPECT_TRUE(fs::exists(D / "vexinstall.exe"));
 }
 
 TEST_F(DeploiementTest, ABlankInstallationFolderCopiesNothingAnywhere)
@@ -453,8 +498,8 @@ public:
 
 class PlateformeSansDroits : public PlateformeEnregistree {
 public:
+    PlateformeSansDroits() { registryOverride = &registre; }
     RegistreFerme registre;
-    platform::Registry& registry() override { return registre; }
 };
 
 TEST_F(DeploiementTest, AKeyThatCannotBeOpenedIsLeftAloneSilently)

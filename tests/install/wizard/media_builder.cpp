@@ -65,16 +65,6 @@ std::map<std::string, std::string> filesUnder(const fs::path& folder)
     return files;
 }
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool ownerWritable(const fs::path& path)
 {
     return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;

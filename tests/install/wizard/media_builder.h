@@ -2,6 +2,8 @@
 // read-only files and folders, as a media tree made on Windows would carry them.
 #pragma once
 
+#include "files.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,7 +32,6 @@ private:
 
 // Every regular file under `folder`, by relative path, with its content.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder);
-std::string readFile(const std::filesystem::path& file);
 bool ownerWritable(const std::filesystem::path& path);
 
 } // namespace vex::test

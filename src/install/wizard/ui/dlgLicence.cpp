@@ -269,13 +269,12 @@ QWidget* TfmEnregistrement::construireCoord()
     QWidget* zone = panneauBlanc(
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
     // Each field: its label above it, a red asterisk after the label of a mandatory one.
-    auto champ = [zone](const QString& nom, const QString& texte, QRect place, int limite,
+    auto champ = [this, zone](const QString& nom, const QString& texte, QRect place, int limite,
                      bool obligatoire) {
-        QLabel* label = etiquette(
-            zone, {}, texte, QRect(place.left(), place.top() - 17, place.width() + 120, 16));
+        etiquette(zone, {}, texte, QRect(place.left(), place.top() - 17, place.width() + 120, 16));
         if (obligatoire)
             asterisque(zone,
-                QPoint(place.left() + label->fontMetrics().horizontalAdvance(texte) + 3,
+                QPoint(place.left() + QFontMetrics(font()).horizontalAdvance(texte) + 3,
                     place.top() - 17));
         return edition(zone, nom, place, limite);
     };

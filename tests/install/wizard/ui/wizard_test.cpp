@@ -5,6 +5,7 @@
 #include "install/wizard/ui/saisie_coordonnees.h"
 
 #include <QProgressBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -218,7 +219,30 @@ TEST_F(WizardTest, CompleteStoredDetailsGoStraightFromTheFolderToTheInstallation
     auto assistant = ouvrir(false);
     cliquerEtiquette(assistant.get(), u"Label28"_s);
     click(assistant.get(), u"btSuivant"_s);
+
+    // The window stays alive during the copy: its events are handled, the marker runs and the
+    // 17 ms timer goes until the finish page.
+    auto* marqueur = find<QWidget>(assistant.get(), u"pnDefil"_s);
+    auto* minuterie = assistant->findChild<QTimer*>(u"tmProgress"_s);
+    ASSERT_NE(minuterie, nullptr);
+    EXPECT_EQ(minuterie->interval(), 17);
+    const int depart = marqueur->x();
+    bool vuPendantLaCopie = false;
+    QTimer guet;
+    guet.setInterval(1);
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        if (feuille(assistant.get()) == TfmEnregistrement::Install && minuterie->isActive()
+            && marqueur->isVisible())
+            vuPendantLaCopie = true;
+    });
+    guet.start();
     click(assistant.get(), u"btSuivant"_s);
+    guet.stop();
+    EXPECT_TRUE(vuPendantLaCopie);
+    EXPECT_NE(marqueur->x(), depart);
+    EXPECT_FALSE(minuterie->isActive());
+    EXPECT_FALSE(marqueur->isHidden());
+
     EXPECT_EQ(feuille(assistant.get()), TfmEnregistrement::Fin);
     EXPECT_TRUE(fs::exists(chemin(dossierParDefaut()) / "chrwres.exe"));
 }

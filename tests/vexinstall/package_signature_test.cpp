@@ -1,4 +1,5 @@
 // Package signatures: what the vendor signs verifies, and nothing else does.
+#include "files.h"
 #include "fixture_paths.h"
 #include "test_environment.h"
 #include "vexinstall/package_signature.h"
@@ -50,11 +51,7 @@ void writeFile(const fs::path& path, std::string_view bytes)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using vex::test::readFile;
 
 class PackageSignatureTest : public ::testing::Test {
 protected:

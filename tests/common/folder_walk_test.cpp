@@ -1,6 +1,7 @@
-#include "client_fixture.h"
 #include "common/folder_walk.h"
+#include "files.h"
 #include "platform/platform.h"
+#include "test_environment.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace vex::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Walked {
     QStringList files; // "source -> destination", relative to the two tops

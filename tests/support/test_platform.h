@@ -1,0 +1,97 @@
+// The one configurable platform of the tests: the real platform of the target for everything
+// a test does not set. A test can give another Windows version, record the hidden command
+// lines instead of running them, hand in the system's proxy settings or lookup, or another
+// registry.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vex::test {
+
+class TestPlatform : public platform::Platform {
+public:
+    using Path = std::filesystem::path;
+    // Set by the test; unset ones go to the real platform.
+    std::optional<int> version;
+    bool recordHiddenLines = false;
+    std::vector<std::string> hiddenLines; // with recordHiddenLines
+    std::function<platform::SystemProxyConfig()> userProxyConfig;
+    std::function<platform::ProxyForUrl(std::u16string_view, const platform::SystemProxyConfig&)>
+        proxyLookup;
+    platform::Registry* registryOverride = nullptr;
+
+    platform::Registry& registry() override
+    {
+        return registryOverride ? *registryOverride : real_.registry();
+    }
+    std::optional<Path> systemDirectory(int* errorCode = nullptr) override
+    {
+        return real_.systemDirectory(errorCode);
+    }
+    Path programFilesDirectory() override { return real_.programFilesDirectory(); }
+    Path desktopDirectory() override { return real_.desktopDirectory(); }
+    Path defaultInstallDirectory() override { return real_.defaultInstallDirectory(); }
+    int windowsVersion() override { return version ? *version : real_.windowsVersion(); }
+
+    std::optional<platform::FileAttributes> attributes(const Path& path) override
+    {
+        return real_.attributes(path);
+    }
+    bool setArchiveOnly(const Path& path) override { return real_.setArchiveOnly(path); }
+    std::optional<Path> resolveNoCase(const Path& path) override
+    {
+        return real_.resolveNoCase(path);
+    }
+    std::error_code copyFile(
+        const Path& from, const Path& to, const std::function<void()>& between = {}) override
+    {
+        return real_.copyFile(from, to, between);
+    }
+    Path programFolder() override { return real_.programFolder(); }
+    std::u16string decodeAnsi(std::string_view bytes) override { return real_.decodeAnsi(bytes); }
+    std::string encodeAnsi(std::u16string_view text) override { return real_.encodeAnsi(text); }
+
+    bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
+        const Path& workingDirectory = {}) override
+    {
+        return real_.open(fileOrUrl, arguments, workingDirectory);
+    }
+    std::optional<int> runAndWait(const Path& program,
+        const std::vector<std::string>& arguments = {}, const Path& workingDirectory = {}) override
+    {
+        return real_.runAndWait(program, arguments, workingDirectory);
+    }
+    bool isSuccessExitCode(int exitCode) override { return real_.isSuccessExitCode(exitCode); }
+    bool runHidden(const std::string& commandLine) override
+    {
+        if (!recordHiddenLines)
+            return real_.runHidden(commandLine);
+        hiddenLines.push_back(commandLine);
+        return true;
+    }
+
+    void writeShellLink(const Path& linkFile, const platform::ShellLink& link) override
+    {
+        real_.writeShellLink(linkFile, link);
+    }
+
+    platform::SystemProxyConfig currentUserProxyConfig() override
+    {
+        return userProxyConfig ? userProxyConfig() : real_.currentUserProxyConfig();
+    }
+    platform::ProxyForUrl proxyForUrl(
+        std::u16string_view url, const platform::SystemProxyConfig& config) override
+    {
+        return proxyLookup ? proxyLookup(url, config) : real_.proxyForUrl(url, config);
+    }
+
+private:
+    platform::Platform& real_ = platform::builtIn();
+};
+
+} // namespace vex::test

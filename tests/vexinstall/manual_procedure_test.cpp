@@ -1,0 +1,174 @@
+// Pages 3 and 4: the manual procedures, when every automatic path failed.
+#include "platform/platform.h"
+#include "vexinstall/ui/Principale.h"
+#include "vexinstall_fixture.h"
+#include "widgets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace vex::vexinstall;
+using vex::test::find;
+using vex::test::vendorServer;
+using vex::ui::MessageAnswer;
+
+namespace {
+
+class ManualProcedure : public vex::test::ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        vendorServer().setVersionAnswer(
+            "*", "<?xml version=\"1.0\"?><r><version>14.0.2</version></r>");
+        mark = QString::fromStdString((vex::test::root() / "ran.txt").string());
+        // Packages other tests published: here every automatic path fails.
+        for (const char* name : { "instchr14.exe", "silentchr14sv.exe" })
+            vendorServer().unpublish(name);
+    }
+
+    std::unique_ptr<TfmPrincipale> open(const QString& parameter)
+    {
+        auto window = std::make_unique<TfmPrincipale>(
+            parameter, productFolder(), serverSettings(), vex::platform::current());
+        window->centre().seconde = std::chrono::milliseconds(1);
+        return window;
+    }
+    static int page(TfmPrincipale& window)
+    {
+        return find<QStackedWidget>(&window, u"pgEtapes"_s)->currentIndex();
+    }
+    static QString text(QWidget* window, const QString& name)
+    {
+        return find<QLabel>(window, name)->text();
+    }
+    QString base() const
+    {
+        return u"127.0.0.1:"_s + QString::number(vendorServer().httpPort()) + u"/sv/"_s;
+    }
+    void writePackage(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho ran >> '" + mark.toUtf8() + "'\n");
+    }
+    bool ran() const { return QFileInfo::exists(mark); }
+
+    QString mark;
+};
+
+TEST_F(ManualProcedure, ContinueAfterAFailedFullDownload)
+{
+    vendorServer().setFtpFault("wrong-password");
+    auto window = open({});
+    vex::test::click(window.get(), u"btInstallComplete"_s);
+    vex::test::clipboard().expect();
+    vex::test::click(window.get(), u"btSuiteManuelle"_s);
+    EXPECT_EQ(vex::test::clipboard().text(), base() + u"instchr14.exe"_s);
+    EXPECT_EQ(page(*window), TfmPrincipale::PageSecoursComplete);
+    const QString folder = QDir::toNativeSeparators(window->centre().programFolder());
+    EXPECT_EQ(text(window.get(), u"lbCheminRepCopie"_s), folder);
+    EXPECT_TRUE(folder.endsWith(QDir::separator()));
+
+    vex::test::shell().expect();
+    vex::test::click(window.get(), u"btTelechargerSecours"_s);
+    EXPECT_EQ(
+        vex::test::shell().calls().at(0).fileOrUrl, u"http://"_s + base() + u"instchr14.exe"_s);
+
+    // "Terminer" without the file: the message, and the page stays.
+    vex::test::messages().expect(MessageAnswer::Ok,
+        u"Le fichier \""_s + QDir::toNativeSeparators(window->centre().FFichierINSTALL_LOCAL)
+            + u"\" n'a pas été trouvé.\nCopiez le fichier téléchargé \"instchr14.exe\" dans le "
+              "répertoire "_s
+            + folder + u"\npuis cliquez sur le bouton Installer."_s);
+    vex::test::click(window.get(), u"btInstallerSecours"_s);
+    EXPECT_EQ(page(*window), TfmPrincipale::PageSecoursComplete);
+
+    // With the file copied there (no signature beside it: the user confirms).
+    writePackage(window->centre().FFichierINSTALL_LOCAL);
+    vex::test::messages().expect(MessageAnswer::Yes, u"n'est pas accompagné de sa signature"_s);
+    vex::test::messages().expect(MessageAnswer::Ok, u"Félicitations !"_s);
+    vex::test::click(window.get(), u"btInstallerSecours"_s);
+    EXPECT_TRUE(ran());
+    EXPECT_TRUE(window->finDemandee());
+}
+
+TEST_F(ManualProcedure, UpdateProcedureNamesTheInteractivePackage)
+{
+    vendorServer().setFtpFault("wrong-password");
+    auto window = open(u"sv"_s);
+    vex::test::messages().expect(MessageAnswer::Ok, u"Impossible de télécharger depuis "_s);
+    vex::test::click(window.get(), u"btInstallSV"_s);
+    vex::test::clipboard().expect();
+    vex::test::click(window.get(), u"btSuiteManuelleSV"_s);
+    EXPECT_EQ(page(*window), TfmPrincipale::PageSecoursSV);
+    EXPECT_EQ(vex::test::clipboard().text(), serverSettings().customerSpacePage);
+    EXPECT_EQ(text(window.get(), u"lbNomFichierDLSV"_s), u"chr14sv.exe"_s);
+
+    // " Parcourir" cancelled leaves "Installer" disabled; a file chosen elsewhere runs in place.
+    vex::test::fileDialog().expect({});
+    vex::test::click(window.get(), u"btParcourirSV"_s);
+    EXPECT_FALSE(find<QPushButton>(window.get(), u"btInstallSVManuelle"_s)->isEnabled());
+    const QString elsewhere
+        = QString::fromStdString(vex::test::makeFolder("Téléchargements").string())
+        + u"/chr14sv.exe"_s;
+    writePackage(elsewhere);
+    vex::test::fileDialog().expect(elsewhere);
+    vex::test::click(window.get(), u"btParcourirSV"_s);
+    vex::test::messages().expect(MessageAnswer::Yes, u"n'est pas accompagné de sa signature"_s);
+    vex::test::click(window.get(), u"btInstallSVManuelle"_s);
+    EXPECT_TRUE(ran());
+    EXPECT_TRUE(window->finDemandee());
+}
+
+TEST_F(ManualProcedure, PrintedProcedureHasItsLinesInOrder)
+{
+    vendorServer().setFtpFault("wrong-password");
+    auto window = open(u"sv"_s);
+    vex::test::messages().expect(MessageAnswer::Ok, u"Impossible de télécharger depuis "_s);
+    vex::test::click(window.get(), u"btInstallSV"_s);
+    window->show();
+    vex::test::printer().expect(true);
+    vex::test::messages().expect(
+        MessageAnswer::Ok, u"La procédure a été envoyée à l'imprimante."_s);
+    QMetaObject::invokeMethod(window.get(), "lbImprimerSvClick", Qt::DirectConnection);
+    ASSERT_EQ(vex::test::printer().printed().size(), 1);
+    const QStringList lines = vex::test::printer().printed().at(0).split(u'\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines.at(1), u"  Procédure de secours  "_s);
+    EXPECT_EQ(lines.at(9), u"4) Téléchargez le fichier chr14sv.exe"_s);
+    EXPECT_EQ(lines.at(13),
+        u"Chronalis Réseau : assurez-vous que le logiciel soit fermé sur tous les postes clients"_s);
+    EXPECT_EQ(lines.at(15), u"6) Cliquez sur  Installer"_s);
+
+    // A job that did not reach a printer is not announced as sent.
+    vex::test::printer().expect(false);
+    QMetaObject::invokeMethod(window.get(), "lbImprimerSvClick", Qt::DirectConnection);
+}
+
+TEST_F(ManualProcedure, F8OpensTheBrowserDownload)
+{
+    auto window = open(u"choix"_s);
+    window->show();
+    window->centre().ChoisirPaquetComplet();
+    vex::test::clipboard().expect();
+    vex::test::messages().expect(MessageAnswer::Ok,
+        u"Si le téléchargement automatique (FTP - port 21) ne fonctionne pas,\nvous pouvez lancer "
+        "le téléchargement de secours (HTTP - port 80)\n\nLe fichier "_s
+            + base()
+            + u"instchr14.exe va être maintenant téléchargé via votre navigateur par "
+              "défaut.\n\nCliquez sur \"OK\" pour lancer le téléchargement de secours."_s);
+    vex::test::shell().expect();
+    QTest::keyClick(find<QWidget>(window.get(), u"btEtape1"_s), Qt::Key_F8);
+    EXPECT_EQ(vex::test::shell().calls().size(), 1u);
+}
+
+} // namespace
