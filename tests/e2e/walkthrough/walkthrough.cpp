@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -109,9 +110,12 @@ void installer(Run& run, const QString& media, bool demarrerCentre)
         auto* minuterie = assistant->findChild<QTimer*>(u"tmProgress"_s);
         QPixmap pendant;
         int tops = 0;
-        if (barre != nullptr)
+        auto* etape = findNamed<QLabel>(run, assistant, u"lbAvancInstall"_s);
+        // A short copy may end before the marker moves: then the page as the copy starts.
+        if (barre != nullptr && etape != nullptr)
             QObject::connect(barre, &QProgressBar::valueChanged, assistant, [&] {
-                if (feuille() == install::TfmEnregistrement::Install && pendant.isNull())
+                if (feuille() == install::TfmEnregistrement::Install && pendant.isNull()
+                    && !etape->text().isEmpty())
                     pendant = assistant->grab();
             });
         if (minuterie != nullptr)
@@ -192,17 +196,29 @@ void telecharger(Run& run, const QString& dossier, const QString& libelle, bool 
     }
     run.shots.take(&fenetre, u"centre-procedure-manuelle"_s,
         u"Centre de téléchargement : procédure manuelle"_s);
-    QAbstractButton* imprimer = nullptr;
-    for (auto* bouton : pages->currentWidget()->findChildren<QAbstractButton*>())
-        if (bouton->objectName().contains(u"Imprim"_s, Qt::CaseInsensitive)
-            || bouton->text().contains(u"Imprimer"_s, Qt::CaseInsensitive))
-            imprimer = bouton;
-    if (imprimer == nullptr) {
-        run.note(u"procédure manuelle sans commande d'impression dans cette version "
-                 "(impression non vérifiée)"_s);
+
+    // The printable procedure is the update's: the same run with "sv", then its print link.
+    vexinstall::TfmPrincipale miseAJour(
+        u"sv"_s, dossier + u'/', vexinstall::loadSettings(dossier + u'/'), platform::current());
+    auto* etapes = findNamed<QStackedWidget>(run, &miseAJour, u"pgEtapes"_s);
+    if (etapes == nullptr)
         return;
-    }
-    QTest::mouseClick(imprimer, Qt::LeftButton);
+    run.messages.expect(u"Impossible de télécharger"_s);
+    clickButton(run, &miseAJour, u"btInstallSV"_s);
+    auto* suiteSV = miseAJour.findChild<QPushButton*>(u"btSuiteManuelleSV"_s);
+    if (!run.check(suiteSV != nullptr && suiteSV->isVisible(),
+            u"mise à jour, transports en échec : l'avertissement propose la procédure manuelle"_s))
+        return;
+    QTest::mouseClick(suiteSV, Qt::LeftButton);
+    run.check(etapes->currentIndex() == vexinstall::TfmPrincipale::PageSecoursSV,
+        u"« Poursuivre » mène à la procédure manuelle de la mise à jour"_s);
+    run.shots.take(&miseAJour, u"centre-procedure-mise-a-jour"_s,
+        u"Centre de téléchargement : procédure manuelle de la mise à jour (imprimable)"_s);
+    auto* imprimer = findNamed<QLabel>(run, &miseAJour, u"lbImprimerProcedureSV"_s);
+    if (imprimer == nullptr)
+        return;
+    run.messages.expect(u"envoyée à l'imprimante"_s);
+    QTest::mouseClick(imprimer, Qt::LeftButton, {}, QPoint(4, 4));
     run.check(QFileInfo(imprimante.file()).size() > 0,
         u"la procédure est imprimée en PDF : "_s + imprimante.file());
     ui::Printer::install(nullptr);

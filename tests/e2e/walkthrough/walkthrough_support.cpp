@@ -92,8 +92,7 @@ ui::MessageAnswer DriverMessages::show(const ui::Message& message)
         = !expected_.empty() && message.text.contains(expected_.front(), Qt::CaseInsensitive);
     if (attendu)
         expected_.pop_front();
-    run_.check(message.icon != ui::MessageIcon::Error && attendu,
-        u"message attendu : « "_s + firstLine(message.text) + u" »"_s);
+    run_.check(attendu, u"message attendu : « "_s + firstLine(message.text) + u" »"_s);
 
     // The box as the user sees it, over the window it belongs to.
     const std::unique_ptr<QMessageBox> box = ui::messageBox(message, nullptr);

@@ -40,7 +40,7 @@ private:
 class Run;
 
 // Answers every box as a user would ("Yes" to a question, "OK" otherwise) and photographs it
-// over its window. An error box, or an expected text that never came, is a failure.
+// over its window. A box nobody expected, or an expected text that never came, is a failure.
 class DriverMessages final : public ui::MessageSink {
 public:
     explicit DriverMessages(Run& run)
