@@ -1,11 +1,11 @@
 #include "vexinstall/ui/Principale.h"
 
 #include "platform/platform.h"
+#include "ui/clickable_label.h"
 #include "ui/desktop.h"
 #include "ui/messages.h"
 #include "ui/pump.h"
 #include "vexinstall/package_installation.h"
-#include "vexinstall/ui/clickable_label.h"
 #include "vexinstall/ui/download_page.h"
 #include "vexinstall/ui/manual_pages.h"
 #include "vexinstall/ui/style.h"
@@ -108,9 +108,9 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
         &TfmPrincipale::btInstallCompleteClick);
     connect(
         miseAJour_->downloadButton, &QPushButton::clicked, this, &TfmPrincipale::btInstallSVClick);
-    connect(complete_->progressLabel, &ClickableLabel::clicked, this,
+    connect(complete_->progressLabel, &ui::ClickableLabel::clicked, this,
         &TfmPrincipale::lbProgressionClick);
-    connect(miseAJour_->progressLabel, &ClickableLabel::clicked, this,
+    connect(miseAJour_->progressLabel, &ui::ClickableLabel::clicked, this,
         &TfmPrincipale::lbProgressionSVClick);
     connect(complete_->continueButton, &QPushButton::clicked, this,
         &TfmPrincipale::btSuiteManuelleClick);
@@ -124,10 +124,10 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
         secoursSV_->btParcourirSV, &QPushButton::clicked, this, &TfmPrincipale::btParcourirSVClick);
     connect(secoursSV_->btInstallSVManuelle, &QPushButton::clicked, this,
         &TfmPrincipale::btInstallSVManuelleClick);
-    connect(secoursSV_->lbImprimerProcedureSV, &ClickableLabel::clicked, this,
+    connect(secoursSV_->lbImprimerProcedureSV, &ui::ClickableLabel::clicked, this,
         &TfmPrincipale::lbImprimerSvClick);
-    connect(
-        secoursSV_->imgImprimer, &ClickableLabel::clicked, this, &TfmPrincipale::lbImprimerSvClick);
+    connect(secoursSV_->imgImprimer, &ui::ClickableLabel::clicked, this,
+        &TfmPrincipale::lbImprimerSvClick);
 
     Timer1 = vexinstall::style::named(new QTimer(this), u"Timer1"_s);
     Timer1->setInterval(900);

@@ -1,6 +1,6 @@
 #include "vexinstall/ui/download_page.h"
 
-#include "vexinstall/ui/clickable_label.h"
+#include "ui/clickable_label.h"
 #include "vexinstall/ui/style.h"
 
 #include <QFrame>
@@ -85,7 +85,7 @@ DownloadPage::DownloadPage(const Names& names, QWidget* parent)
     bar->setTextVisible(false);
     bar->setMaximumHeight(14);
     layout->addWidget(bar);
-    progressLabel = named(new ClickableLabel, u"lbProgression"_s + names.suffix);
+    progressLabel = named(new ui::ClickableLabel, u"lbProgression"_s + names.suffix);
     style::progression(progressLabel);
     layout->addWidget(progressLabel);
     layout->addStretch();

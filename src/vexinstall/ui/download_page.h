@@ -10,9 +10,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace vex::vexinstall {
-
+namespace vex::ui {
 class ClickableLabel;
+}
+
+namespace vex::vexinstall {
 
 class DownloadPage : public QWidget, public PageProgress {
     Q_OBJECT
@@ -43,7 +45,7 @@ public:
     QLabel* date = nullptr;
     QPushButton* downloadButton = nullptr;
     QProgressBar* bar = nullptr;
-    ClickableLabel* progressLabel = nullptr;
+    ui::ClickableLabel* progressLabel = nullptr;
     QLabel* picture = nullptr;
     QFrame* warningPanel = nullptr;
     QLabel* detail = nullptr;

@@ -1,6 +1,6 @@
 #include "vexinstall/ui/manual_pages.h"
 
-#include "vexinstall/ui/clickable_label.h"
+#include "ui/clickable_label.h"
 #include "vexinstall/ui/style.h"
 
 #include <QGroupBox>
@@ -78,9 +78,9 @@ UpdateManualPage::UpdateManualPage(QWidget* parent)
     layout->addWidget(pnTitreSECOURS_SV);
     layout->addWidget(style::rubrique(u"Téléchargement de la mise à jour"_s));
     lbImprimerProcedureSV
-        = named(new ClickableLabel(printProcedureText()), u"lbImprimerProcedureSV"_s);
+        = named(new ui::ClickableLabel(printProcedureText()), u"lbImprimerProcedureSV"_s);
     style::lien(lbImprimerProcedureSV);
-    imgImprimer = named(new ClickableLabel(QString()), u"imgImprimer"_s);
+    imgImprimer = named(new ui::ClickableLabel(QString()), u"imgImprimer"_s);
     imgImprimer->setPixmap(printerPicture());
     imgImprimer->setCursor(Qt::PointingHandCursor);
     layout->addLayout(ligne({ new QLabel(u"Le téléchargement de la sous-version a échoué."_s),

@@ -6,9 +6,11 @@
 class QLabel;
 class QPushButton;
 
-namespace vex::vexinstall {
-
+namespace vex::ui {
 class ClickableLabel;
+}
+
+namespace vex::vexinstall {
 
 class FullManualPage : public QWidget {
     Q_OBJECT
@@ -27,8 +29,8 @@ public:
     explicit UpdateManualPage(QWidget* parent = nullptr);
 
     QLabel* pnTitreSECOURS_SV = nullptr;
-    ClickableLabel* lbImprimerProcedureSV = nullptr;
-    ClickableLabel* imgImprimer = nullptr; // the printer picture beside the link, prints too
+    ui::ClickableLabel* lbImprimerProcedureSV = nullptr;
+    ui::ClickableLabel* imgImprimer = nullptr; // the printer picture beside the link, prints too
     QLabel* lbAdresseDLSV = nullptr;
     QLabel* lbNomFichierDLSV = nullptr;
     QPushButton* btParcourirSV = nullptr;

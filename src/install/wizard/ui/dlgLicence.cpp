@@ -6,6 +6,7 @@
 #include "install/wizard/ui/conditions_generales.h"
 #include "install/wizard/ui/images_installation.h"
 #include "install/wizard/ui/saisie_coordonnees.h"
+#include "ui/clickable_label.h"
 #include "ui/desktop.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
@@ -38,25 +39,6 @@ constexpr int kHauteurBoutons = 56;
 constexpr int kHauteurPages = kHauteur - kHauteurBoutons;
 constexpr int kColonne = 163;
 constexpr int kHauteurBandeau = 58;
-
-// A label that answers a click, for the texts that stand for radio buttons and for the link.
-class EtiquetteCliquable final : public QLabel {
-public:
-    EtiquetteCliquable(const QString& texte, QWidget* parent, std::function<void()> clic)
-        : QLabel(texte, parent)
-        , clic_(std::move(clic))
-    { }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && clic_)
-            clic_();
-    }
-
-private:
-    std::function<void()> clic_;
-};
 
 QWidget* panneauBlanc(QWidget* parent, QRect place)
 {
@@ -225,8 +207,10 @@ QWidget* TfmEnregistrement::construireCLUF()
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
     etiquette(zone, {}, u"Avant de continuer l'installation, veuillez prendre connaissance des "_s,
         QRect(32, 40, 480, 16));
-    lblLinkCGV = new EtiquetteCliquable(u"Conditions générales de services Norvane Software"_s,
-        zone, [this] { lblLinkCGVClick(); });
+    auto* lien
+        = new ui::ClickableLabel(u"Conditions générales de services Norvane Software"_s, zone);
+    connect(lien, &ui::ClickableLabel::clicked, this, [this] { lblLinkCGVClick(); });
+    lblLinkCGV = lien;
     lblLinkCGV->setObjectName(u"lblLinkCGV"_s);
     lblLinkCGV->setGeometry(32, 58, 480, 16);
     QFont souligne = lblLinkCGV->font();
@@ -245,14 +229,15 @@ QWidget* TfmEnregistrement::construireCLUF()
     rbPasOK = new QRadioButton(cadre);
     rbPasOK->setObjectName(u"rbPasOK"_s);
     rbPasOK->setGeometry(16, 52, 18, 18);
-    QLabel* accepte = new EtiquetteCliquable(u"J'accepte les termes de ce contrat de licence"_s,
-        cadre, [this] { rbOK->setChecked(true); });
+    auto* accepte
+        = new ui::ClickableLabel(u"J'accepte les termes de ce contrat de licence"_s, cadre);
+    connect(accepte, &ui::ClickableLabel::clicked, this, [this] { rbOK->setChecked(true); });
     accepte->setObjectName(u"Label28"_s);
     accepte->setGeometry(40, 20, 420, 18);
     colorer(accepte, QColor(0, 0, 200));
-    QLabel* refuse
-        = new EtiquetteCliquable(u"Je n'accepte pas les termes de ce contrat de licence"_s, cadre,
-            [this] { rbPasOK->setChecked(true); });
+    auto* refuse
+        = new ui::ClickableLabel(u"Je n'accepte pas les termes de ce contrat de licence"_s, cadre);
+    connect(refuse, &ui::ClickableLabel::clicked, this, [this] { rbPasOK->setChecked(true); });
     refuse->setObjectName(u"Label29"_s);
     refuse->setGeometry(40, 52, 420, 18);
     colorer(refuse, QColor(200, 0, 0));

@@ -1,10 +1,10 @@
-// A label that tells when it is clicked, as the download pages' progress labels do.
+// A label that tells when it is clicked: links, and texts that stand for a button.
 #pragma once
 
 #include <QLabel>
 #include <QMouseEvent>
 
-namespace vex::vexinstall {
+namespace vex::ui {
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
@@ -23,4 +23,4 @@ protected:
     }
 };
 
-} // namespace vex::vexinstall
+} // namespace vex::ui
