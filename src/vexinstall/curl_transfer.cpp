@@ -64,17 +64,23 @@ void CurlTransfer::setUrl(const QString& url)
     curl_easy_setopt(easy_, CURLOPT_URL, full.toUtf8().constData());
 }
 
-void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
+void CurlTransfer::configureCommon(const Settings& settings)
 {
-    ftpBase_ = u"ftp://"_s + settings.ftpHost + u':' + QString::number(settings.ftpPort) + u'/';
-    setUrl(path);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
+    // A transfer that moves no byte for the stall time-out is abandoned.
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
+}
+
+void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
+{
+    ftpBase_ = u"ftp://"_s + settings.ftpHost + u':' + QString::number(settings.ftpPort) + u'/';
+    setUrl(path);
+    configureCommon(settings);
     // Waits for the server's answer after a transfer, and for its connection in active mode.
     curl_easy_setopt(
         easy_, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(settings.stallTimeoutSeconds));
@@ -98,15 +104,8 @@ void CurlTransfer::configure(
     const QString& url, const Settings& settings, const RequestProxy& proxy)
 {
     curl_easy_setopt(easy_, CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    configureCommon(settings);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(
-        easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
-    // A transfer that moves no byte for the stall time-out is abandoned.
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(
-        easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "vexinstall");
     if (proxy.active) {
         curl_easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));

@@ -43,6 +43,8 @@ public:
     QString errorText(CURLcode code) const;
 
 private:
+    // What both protocols share: the error text, no signals, the time-outs.
+    void configureCommon(const Settings& settings);
     CURL* easy_ = nullptr;
     // Keeps the connection between runs (the FTP session serves several commands).
     CURLM* multi_ = nullptr;

@@ -17,6 +17,14 @@ namespace vex::vexinstall {
 
 namespace {
 
+// The end of a full package run from a file already on the workstation.
+QString felicitations(const QString& version)
+{
+    return u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
+           "\"Chronalis "_s
+        + version + u"\" a été placé sur votre Bureau Windows."_s;
+}
+
 QString nomAffiche(const QString& fichier)
 {
     return u"« "_s + QDir::toNativeSeparators(fichier) + u" »"_s;
@@ -155,10 +163,7 @@ bool DownloadCentre::InstallerPaquetPresent(WindowContract& window, PageProgress
         return true;
     }
     page.texte(u"Installation réussie ! Vous pouvez fermer cette fenêtre."_s);
-    terminerInstallationComplete(window, true,
-        u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
-        "\"Chronalis "_s
-            + _strVersionForte + u"\" a été placé sur votre Bureau Windows."_s);
+    terminerInstallationComplete(window, true, felicitations(_strVersionForte));
     Attendre(window, 5 * seconde);
     return true;
 }
@@ -174,10 +179,7 @@ bool DownloadCentre::InstallerSecours(WindowContract& window)
         window.error(run.echec);
         return true;
     }
-    terminerInstallationComplete(window, true,
-        u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
-        "\"Chronalis "_s
-            + _strVersionForte + u"\" a été placé sur votre Bureau Windows."_s);
+    terminerInstallationComplete(window, true, felicitations(_strVersionForte));
     Attendre(window, 5 * seconde);
     return true;
 }
