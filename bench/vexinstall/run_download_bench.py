@@ -21,7 +21,6 @@ import os
 import re
 import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -29,6 +28,8 @@ import time
 import urllib.request
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "bench"))
+from alternate import alternate, report  # noqa: E402
 
 
 def run(argv, **kw):
@@ -41,24 +42,13 @@ def timed(argv):
     return time.perf_counter() - start
 
 
-def alternate(sides, cycles, prepare, check):
-    """Runs the sides A B B A per cycle; returns {name: [seconds...]}."""
-    times = {name: [] for name in sides}
-    names = list(sides)
-    for cycle in range(cycles):
-        order = names if cycle % 2 == 0 else names[::-1]
-        for name in order + order[::-1]:
-            prepare()
-            times[name].append(timed(sides[name]))
-            check(name)
-    return times
-
-
-def report(label, times, a, b, target):
-    ma, mb = statistics.median(times[a]), statistics.median(times[b])
-    spread = lambda xs: "%.3f-%.3f" % (min(xs), max(xs))
-    print("%s: %s median %.3f s (%s), %s median %.3f s (%s), ratio %.3f (target <= %s), %d runs each"
-          % (label, a, ma, spread(times[a]), b, mb, spread(times[b]), ma / mb, target, len(times[a])))
+def compare(label, sides, cycles, prepare, check, target):
+    """The two sides of `sides` (name: argv), A B B A from `prepare()`, each output checked."""
+    names = dict(zip("ab", sides))
+    print(label)
+    times = alternate(lambda side: timed(sides[names[side]]), prepare,
+                      lambda side: check(names[side]), cycles)
+    report(names, times, target)
 
 
 def peak_rss_mb(argv):
@@ -71,7 +61,7 @@ def peak_rss_mb(argv):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default=os.path.join(TOP, "build", "release"))
-    parser.add_argument("--cycles", type=int, default=3, help="A B B A cycles (2 runs per side each)")
+    parser.add_argument("--cycles", type=int, default=3, help="A B B A rounds (2 runs per side each)")
     parser.add_argument("--size", type=int, default=1 << 30)
     args = parser.parse_args()
     bench = os.path.join(args.build, "bench", "vexinstall", "bench_download")
@@ -132,8 +122,7 @@ def main():
                                 "-u", "vex-ftp:bench", "-o", theirs,
                                 "ftp://127.0.0.1:%s/vex/sv/package.exe" % ftp],
         }
-        times = alternate(sides, args.cycles, clean, same)
-        report("FTPS 1 GB", times, "download centre", "curl --ftp-ssl-control", "1.05")
+        compare("FTPS, %d MB" % (args.size >> 20), sides, args.cycles, clean, same, 1.05)
         clean()
         print("peak resident memory of the FTPS download (download centre): %.1f MB (target <= 32)"
               % peak_rss_mb(sides["download centre"]))
@@ -143,8 +132,7 @@ def main():
             "verification": [bench, "verify", package, key],
             "sha256sum": ["sha256sum", package],
         }
-        times = alternate(sides, args.cycles, lambda: None, lambda name: None)
-        report("signature check of 1 GB", times, "verification", "sha256sum", "1.10")
+        compare("signature check, %d MB" % (args.size >> 20), sides, args.cycles, lambda: None, lambda name: None, 1.10)
 
         # --- resume at 60% ----------------------------------------------------------------
         cut = args.size * 60 // 100
