@@ -178,8 +178,11 @@ private:
         const std::optional<Target>& target, int depth)
     {
         std::optional<std::vector<Entry>> entries;
-        if (from && visited_.insert(*real).second)
+        if (from && visited_.insert(*real).second) {
             entries = listing(*from);
+            if (!entries)
+                result.foldersNotListed.push_back(*from);
+        }
         if (depth == 0)
             result.sourceFound = entries.has_value();
         if (entries && target) {

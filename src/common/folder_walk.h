@@ -49,6 +49,9 @@ struct FolderWalkOptions {
 
 struct FolderWalkResult {
     bool sourceFound = false; // false: the top source folder is missing or cannot be listed
+    // Source folders that exist but could not be listed (no right to read them): their files
+    // were not handed to the policy.
+    std::vector<fs::path> foldersNotListed;
     std::vector<fs::path> foldersNotCreated; // with MissingFolder::Create
     std::vector<fs::path> foldersSkipped; // with MissingFolder::Skip
 };

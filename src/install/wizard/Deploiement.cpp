@@ -36,6 +36,18 @@ QString dossierNonCree(const fs::path& dossier)
     return u"dossier non créé : "_s + fromPath(dossier);
 }
 
+QString dossierIllisible(const fs::path& dossier)
+{
+    return u"dossier non lu : "_s + fromPath(dossier);
+}
+
+QString sourceIntrouvable(QString source)
+{
+    if (source.endsWith(u"*.*"_s))
+        source.chop(4);
+    return u"dossier source introuvable : "_s + source;
+}
+
 QString joindre(const QString& dossier, const QString& nom)
 {
     if (dossier.endsWith(u'/') || dossier.endsWith(u'\\'))
@@ -187,7 +199,10 @@ BilanCopie TDeploiement::CopierDossier(
     options.fileError = [&](const QString& texte) { bilan.Echecs << texte; };
     const common::FolderWalkResult parcours
         = common::walkFolder(platform_, source, destination, options);
-    bilan.SourceTrouvee = parcours.sourceFound;
+    // A top folder that exists but cannot be read is told as such, not as missing.
+    bilan.SourceTrouvee = parcours.sourceFound || !parcours.foldersNotListed.empty();
+    for (const fs::path& dossier : parcours.foldersNotListed)
+        bilan.Echecs << dossierIllisible(dossier);
     for (const fs::path& dossier : parcours.foldersNotCreated)
         bilan.Echecs << dossierNonCree(dossier);
     return bilan;
@@ -252,46 +267,53 @@ bool TDeploiement::plan(TConfig* config)
         }
     }
 
-    // Program files: without them there is no product.
-    {
-        const BilanCopie bilan = CopierDossier(sources_.SourceProgramme, D, false);
+    // Every media folder but the deployment tools belongs to the product: one that is missing
+    // leaves the installation incomplete.
+    auto copie = [&](const QString& source, const QString& destination, bool excludeSsl) {
+        const BilanCopie bilan = CopierDossier(source, destination, excludeSsl);
         QStringList echecs = bilan.Echecs;
-        if (!bilan.SourceTrouvee) {
-            QString dossier = sources_.SourceProgramme;
-            if (dossier.endsWith(u"*.*"_s))
-                dossier.chop(4);
-            echecs.prepend(u"dossier source introuvable : "_s + dossier);
-        }
-        etape(textes::EtapeProgramme, echecs);
-        avancer();
-    }
+        if (!bilan.SourceTrouvee)
+            echecs.prepend(sourceIntrouvable(source));
+        return echecs;
+    };
+
+    etape(textes::EtapeProgramme, copie(sources_.SourceProgramme, D, false));
+    avancer();
 
     // Libraries: the system directory, the installation folder without the SSL libraries,
     // and all of them in its "dll" folder.
+    QStringList echecsDx;
     {
         int code = 0;
         const std::optional<fs::path> systeme = platform_.systemDirectory(&code);
-        QStringList echecs;
+        QStringList& echecs = echecsDx;
         if (!systeme) {
             afficher(TConfig::MessageErreurRepertoireSysteme(code));
             // Never a copy into an empty path, which would land in the current folder.
             echecs << u"répertoire système introuvable"_s;
         } else {
-            echecs << CopierDossier(dx, fromPath(*systeme), false).Echecs;
+            echecs << copie(dx, fromPath(*systeme), false);
         }
-        echecs << CopierDossier(dx, D, true).Echecs;
+        echecs << copie(dx, D, true);
+        // A missing or unreadable source is told once for both copies.
+        echecs.removeDuplicates();
         etape(textes::EtapeDll, echecs);
         avancer();
     }
-    etape(textes::EtapeDll, CopierDossier(dx, joindre(D, u"dll"_s), false).Echecs);
+    // The same source again: what it could not read was told already.
+    {
+        QStringList echecs = CopierDossier(dx, joindre(D, u"dll"_s), false).Echecs;
+        echecs.removeIf([&](const QString& echec) { return echecsDx.contains(echec); });
+        etape(textes::EtapeDll, echecs);
+    }
 
-    etape(textes::EtapeFichiers, CopierDossier(sources_.SourceClient, D, false).Echecs);
-    etape(textes::EtapeFichiers, CopierDossier(joindre(P, u"ishield/client"_s), D, false).Echecs);
+    etape(textes::EtapeFichiers, copie(sources_.SourceClient, D, false));
+    etape(textes::EtapeFichiers, copie(joindre(P, u"ishield/client"_s), D, false));
     // The deployment tools are optional on the media.
     CopierDossier(joindre(P, u"ishield/deploi"_s), D, false);
     avancer();
 
-    etape(textes::EtapeCommuns, CopierDossier(joindre(P, u"commun/_dll"_s), D, false).Echecs);
+    etape(textes::EtapeCommuns, copie(joindre(P, u"commun/_dll"_s), D, false));
     avancer();
 
     // An old runtime the product no longer uses.

@@ -1,5 +1,6 @@
 #include "platform/linux/file_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +12,6 @@ namespace vex::platform {
 
 namespace {
 
-// About a few milliseconds of work per chunk on a page-cached copy.
-constexpr size_t kChunk = size_t { 8 } << 20;
 constexpr size_t kBuffer = size_t { 1 } << 20;
 
 std::error_code lastError()
@@ -53,14 +52,15 @@ private:
 // Kernel copy in chunks; falls back to a buffer loop where the file systems refuse it. `size`,
 // the source's size when opened, saves the call that would find its end (one per small file);
 // a source that reports no size is copied to its end.
-std::error_code copyData(int in, int out, off_t size, const std::function<void()>& between)
+std::error_code copyData(
+    int in, int out, off_t size, const std::function<void()>& between, size_t chunk)
 {
     bool kernel = true;
     std::vector<char> buffer;
     off_t total = 0;
     for (;;) {
         if (kernel) {
-            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
             if (copied == 0)
                 return {};
             if (copied < 0) {
@@ -70,7 +70,7 @@ std::error_code copyData(int in, int out, off_t size, const std::function<void()
                     && errno != EPERM)
                     return lastError();
                 kernel = false;
-                buffer.resize(kBuffer);
+                buffer.resize(std::min(kBuffer, chunk));
                 continue;
             }
             total += copied;
@@ -78,7 +78,7 @@ std::error_code copyData(int in, int out, off_t size, const std::function<void()
                 return {};
         } else {
             size_t done = 0;
-            while (done < kChunk) {
+            while (done < chunk) {
                 const ssize_t got = ::read(in, buffer.data(), buffer.size());
                 if (got < 0) {
                     if (errno == EINTR)
@@ -107,7 +107,7 @@ std::error_code copyData(int in, int out, off_t size, const std::function<void()
 } // namespace
 
 std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
-    const std::function<void()>& between)
+    const std::function<void()>& between, size_t chunk)
 {
     // Non-blocking, so that a pipe on the media is refused instead of waited on; the flag
     // changes nothing for a regular file.
@@ -144,7 +144,7 @@ std::error_code copyFileChunked(const std::filesystem::path& from, const std::fi
     }
     if (out.get() < 0)
         return lastError();
-    std::error_code error = copyData(in.get(), out.get(), info.st_size, between);
+    std::error_code error = copyData(in.get(), out.get(), info.st_size, between, chunk);
     if (!error) {
         const struct timespec times[2] = { info.st_atim, info.st_mtim };
         ::futimens(out.get(), times);

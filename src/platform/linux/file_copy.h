@@ -3,11 +3,15 @@
 // large file is copied without paying for it on small files.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
 namespace vex::platform {
+
+// About a few milliseconds of work per chunk on a page-cached copy.
+inline constexpr std::size_t kCopyChunk = std::size_t { 8 } << 20;
 
 // Copies the regular file `from` to `to`, which is created or emptied first. The copy keeps the
 // source's permission bits (made writable by the owner) and modification time, as a copy on
@@ -15,7 +19,8 @@ namespace vex::platform {
 // pipe, a device, a dangling link) is refused, and so is a `to` that is the source itself (the
 // same path or a hard link) or not a regular file; `to` is then left as it was. On failure a
 // partial `to` is removed and the error is returned; a default error_code means success.
+// `chunk` is the most copied between two calls of `between` (smaller in tests).
 std::error_code copyFileChunked(const std::filesystem::path& from, const std::filesystem::path& to,
-    const std::function<void()>& between = {});
+    const std::function<void()>& between = {}, std::size_t chunk = kCopyChunk);
 
 } // namespace vex::platform

@@ -1,7 +1,9 @@
 #include "as_nobody.h"
+#include "full_disk.h"
 #include "install/core/UConfig.h"
 #include "install/wizard/Deploiement.h"
 #include "media_builder.h"
+#include "platform/linux/file_copy.h"
 #include "recording_window.h"
 #include "test_environment.h"
 #include "test_platform.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +82,27 @@ protected:
         auto cle = plateforme.registry().openKey(
             u"\\SOFTWARE\\VEXCD\\CHR", platform::KeyAccess::ReadOnly);
         return cle ? cle->readString(u"Emplacement") : std::nullopt;
+    }
+
+    // Everything under the test's root but the installation folder, the system folder and the
+    // registry store (which holds "Emplacement"): folders, and files with their content.
+    std::map<std::string, std::string> ailleurs() const
+    {
+        const fs::path registre = test::root() / "var/lib/vexcd";
+        std::map<std::string, std::string> vus;
+        for (auto it = fs::recursive_directory_iterator(test::root());
+             it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path& chemin = it->path();
+            if (chemin == D || chemin == S || chemin == registre) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            // A pipe of the media is never opened.
+            vus[chemin.string()] = it->is_regular_file() ? readFile(chemin)
+                : it->is_directory()                     ? "<dossier>"
+                                                         : "<autre>";
+        }
+        return vus;
     }
 
     // The one message that starts with `etape`, empty when there is none.
@@ -242,18 +266,32 @@ TEST_F(DeploiementTest, ThePlanAddsTheFirewallRuleOnVersionSix)
     EXPECT_NE(plateforme.lignes.front().find(D.string() + "\\vexinstall.exe\""), std::string::npos);
 }
 
+// The Linux copy with small chunks, so that a small file stands for a large one.
+class PetitsMorceaux : public PlateformeEnregistree {
+public:
+    static constexpr std::size_t kMorceau = 64 << 10;
+    std::error_code copyFile(
+        const fs::path& de, const fs::path& vers, const std::function<void()>& entre) override
+    {
+        return platform::copyFileChunked(de, vers, entre, kMorceau);
+    }
+};
+
 TEST_F(DeploiementTest, LargeFilesKeepTheWindowAlive)
 {
     MediaBuilder m(media);
-    std::string gros(40 << 20, 'x');
+    std::string gros(16 * PetitsMorceaux::kMorceau, 'x');
+    gros[gros.size() / 2] = 'y';
     m.file("grand/gros.bin", gros);
+    PetitsMorceaux petits;
     ticks = 0;
     const BilanCopie bilan
-        = moteur().CopierDossier(texte(media / "grand"), texte(test::root() / "copie"), false);
+        = TDeploiement(petits, contexte(), fenetre)
+              .CopierDossier(texte(media / "grand"), texte(test::root() / "copie"), false);
     EXPECT_TRUE(bilan.Ok());
-    EXPECT_EQ(fs::file_size(test::root() / "copie" / "gros.bin"), gros.size());
-    // One step per 8 MB chunk beside those of the file operations.
-    EXPECT_GE(ticks, 5 + 4);
+    EXPECT_EQ(readFile(test::root() / "copie" / "gros.bin"), gros);
+    // Five steps for the folder and the file, and one between each two of the 16 chunks.
+    EXPECT_GE(ticks, 5 + 15);
 }
 
 TEST_F(DeploiementTest, EveryFileMovesTheMarkerAlikeWhateverItsFate)
@@ -281,12 +319,12 @@ TEST_F(DeploiementTest, EveryFileMovesTheMarkerAlikeWhateverItsFate)
 }
 
 // Faults that stop even root: a destination taken by a folder, sources that are no files,
-// folders that cannot be created, no system directory.
+// folders that cannot be created, media folders that are missing, no system directory.
 struct CasEchec {
     const char* nom;
     void (*preparer)(const fs::path& media, const fs::path& D, const fs::path& S);
     const QString* etape;
-    const char* contient; // in the step's message, after the folder D is put for "%D"
+    const char* contient; // in the step's message, with D for "%D" and the media for "%M"
 };
 
 class EchecTest : public DeploiementTest, public ::testing::WithParamInterface<CasEchec> { };
@@ -297,13 +335,16 @@ TEST_P(EchecTest, IsListedInItsStepAndThePlanGoesOn)
     MediaBuilder::standard(media);
     fs::create_directories(D);
     cas.preparer(media, D, S);
+    const std::map<std::string, std::string> avant = ailleurs();
 
     EXPECT_FALSE(installer());
     EXPECT_FALSE(TConfig::Get().CopieFichierOk());
     const QString message = messageEtape(*cas.etape);
     EXPECT_TRUE(message.endsWith(u')')) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::fromUtf8(cas.contient).replace(u"%D"_s, texte(D))))
+    EXPECT_TRUE(message.contains(
+        QString::fromUtf8(cas.contient).replace(u"%D"_s, texte(D)).replace(u"%M"_s, texte(media))))
         << message.toStdString();
+    EXPECT_EQ(ailleurs(), avant);
     // The later steps still ran, and the location was recorded first.
     EXPECT_TRUE(fs::exists(D / "vexinstall.exe")) << messages.join(u'\n').toStdString();
     EXPECT_EQ(emplacement(), D.u16string());
@@ -334,7 +375,27 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, EchecTest,
             [](const fs::path& media, const fs::path&, const fs::path&) {
                 fs::remove_all(media / "ishield/CHRr/22");
             },
-            &textes::EtapeProgramme, "dossier source introuvable : " },
+            &textes::EtapeProgramme, "(dossier source introuvable : %M/ishield/CHRr/22)" },
+        CasEchec { "missing_library_folder",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove_all(media / "commun/DX");
+            },
+            &textes::EtapeDll, "(dossier source introuvable : %M/Commun/DX)" },
+        CasEchec { "missing_client_folder_of_the_product",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove_all(media / "ishield/CHRr/client");
+            },
+            &textes::EtapeFichiers, "(dossier source introuvable : %M/ishield/CHRr/client)" },
+        CasEchec { "missing_network_client_folder",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove_all(media / "ishield/client");
+            },
+            &textes::EtapeFichiers, "(dossier source introuvable : %M/ishield/client)" },
+        CasEchec { "missing_common_folder",
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove_all(media / "commun/_dll");
+            },
+            &textes::EtapeCommuns, "(dossier source introuvable : %M/commun/_dll)" },
         CasEchec { "no_system_directory",
             [](const fs::path&, const fs::path&, const fs::path& S) { fs::remove_all(S); },
             &textes::EtapeDll, "(répertoire système introuvable)" }),
@@ -372,6 +433,174 @@ TEST_F(DeploiementTest, PermissionFailuresAreListedForAnOrdinaryUser)
     EXPECT_EQ(readFile(verrouille / "a.txt"), "ancien a");
     EXPECT_EQ(readFile(ouvert / "visible.txt"), "visible");
     EXPECT_FALSE(fs::exists(ouvert / "cache.txt"));
+}
+
+// Faults met by an ordinary user or on a full disk: the plan runs in a child process, as
+// nobody (root ignores permission bits) or with a limit on what it may write.
+enum class Execution { Root, Nobody, PetitDisque, TailleLimitee };
+
+struct CasPanne {
+    const char* nom;
+    Execution execution;
+    void (*preparer)(const fs::path& media, const fs::path& D, const fs::path& S);
+    const QString* etape;
+    // In the step's message, with D for "%D", the system folder for "%S", the media for "%M"
+    // and the system's words for the error for "%E".
+    const char* contient;
+    std::errc erreur;
+    const char* absent; // a file of D that must not be there after the plan, or nullptr
+};
+
+constexpr std::size_t kLimiteDisque = 256 << 10;
+
+void donnerANobody(const fs::path& dossier)
+{
+    ASSERT_EQ(::chown(dossier.c_str(), test::nobodyUid(), test::nobodyGid()), 0) << dossier;
+}
+
+class PanneTest : public DeploiementTest, public ::testing::WithParamInterface<CasPanne> {
+protected:
+    // The plan's outcome, its messages and the files it left in D, as the child saw them.
+    struct Bilan {
+        bool ok = true;
+        QStringList messages;
+        std::set<std::string> fichiers;
+    };
+
+    std::optional<Bilan> executer(Execution execution)
+    {
+        auto travail = [this] {
+            test::RecordingWindow vue;
+            const bool ok = TDeploiement(plateforme, contexte(), vue).CopierFichiers();
+            QStringList lignes { ok ? u"1"_s : u"0"_s };
+            lignes << vue.texts << u"--"_s;
+            for (const auto& [chemin, contenu] : filesUnder(D))
+                lignes << QString::fromStdString(chemin);
+            return lignes.join(u'\n').toStdString();
+        };
+        std::optional<std::string> sortie;
+        switch (execution) {
+        case Execution::Root: sortie = travail(); break;
+        case Execution::Nobody: sortie = test::runAsNobody(travail); break;
+        case Execution::PetitDisque:
+            sortie = test::runWithDiskLimit(
+                test::DiskLimit::SmallFileSystem, D, kLimiteDisque, travail);
+            break;
+        case Execution::TailleLimitee:
+            sortie
+                = test::runWithDiskLimit(test::DiskLimit::FileSizeLimit, D, kLimiteDisque, travail);
+            break;
+        }
+        if (!sortie)
+            return std::nullopt;
+        QStringList lignes = QString::fromStdString(*sortie).split(u'\n');
+        Bilan bilan;
+        bilan.ok = lignes.takeFirst() == u"1"_s;
+        const qsizetype fin = lignes.indexOf(u"--"_s);
+        bilan.messages = lignes.mid(0, fin);
+        for (const QString& fichier : lignes.mid(fin + 1))
+            bilan.fichiers.insert(fichier.toStdString());
+        return bilan;
+    }
+};
+
+TEST_P(PanneTest, FailsTheOutcomeListsWhatFailedAndWritesNowhereElse)
+{
+    const CasPanne& cas = GetParam();
+    MediaBuilder::standard(media);
+    fs::create_directories(D);
+    cas.preparer(media, D, S);
+    const std::map<std::string, std::string> avant = ailleurs();
+
+    const std::optional<Bilan> bilan = executer(cas.execution);
+    if (!bilan)
+        GTEST_SKIP() << "this machine cannot run the plan " << cas.nom;
+    EXPECT_FALSE(bilan->ok);
+    QStringList trouves;
+    for (const QString& m : bilan->messages) {
+        if (m.startsWith(*cas.etape))
+            trouves << m;
+    }
+    ASSERT_EQ(trouves.size(), 1) << bilan->messages.join(u'\n').toStdString();
+    const QString attendu
+        = QString::fromUtf8(cas.contient)
+              .replace(u"%D"_s, texte(D))
+              .replace(u"%S"_s, texte(S))
+              .replace(u"%M"_s, texte(media))
+              .replace(u"%E"_s, QString::fromLocal8Bit(std::make_error_code(cas.erreur).message()));
+    EXPECT_TRUE(trouves[0].contains(attendu))
+        << trouves[0].toStdString() << "\nwanted: " << attendu.toStdString();
+    EXPECT_TRUE(trouves[0].endsWith(u')'));
+    if (cas.absent) {
+        EXPECT_EQ(bilan->fichiers.count(cas.absent), 0u) << cas.absent;
+    }
+    EXPECT_EQ(ailleurs(), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deploiement, PanneTest,
+    ::testing::Values(
+        CasPanne { "read_only_installation_folder", Execution::Nobody,
+            [](const fs::path&, const fs::path&, const fs::path& S) { donnerANobody(S); },
+            &textes::EtapeProgramme, "fichier non copié : %D/chrwres.exe (%E)",
+            std::errc::permission_denied, nullptr },
+        CasPanne { "read_only_system_folder", Execution::Nobody,
+            [](const fs::path&, const fs::path& D, const fs::path&) { donnerANobody(D); },
+            &textes::EtapeDll, "fichier non copié : %S/midas.dll (%E)",
+            std::errc::permission_denied, nullptr },
+        CasPanne { "unreadable_source_file", Execution::Nobody,
+            [](const fs::path& media, const fs::path& D, const fs::path& S) {
+                donnerANobody(D);
+                donnerANobody(S);
+                fs::permissions(media / "commun/_dll/commun.bpl", fs::perms::none);
+            },
+            &textes::EtapeCommuns, "(fichier non copié : %D/commun.bpl (%E))",
+            std::errc::permission_denied, "commun.bpl" },
+        CasPanne { "unreadable_media_folder", Execution::Nobody,
+            [](const fs::path& media, const fs::path& D, const fs::path& S) {
+                donnerANobody(D);
+                donnerANobody(S);
+                fs::permissions(media / "ishield/CHRr/22/Modeles", fs::perms::none);
+            },
+            &textes::EtapeProgramme, "(dossier non lu : %M/ishield/CHRr/22/Modeles)",
+            std::errc::permission_denied, "Modeles/Lettres/lettre.rtf" },
+        CasPanne { "full_disk", Execution::PetitDisque,
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                MediaBuilder(media).file(
+                    "ishield/CHRr/22/gros.bin", std::string(4 * kLimiteDisque, 'g'));
+            },
+            &textes::EtapeProgramme, "(fichier non copié : %D/gros.bin (%E))",
+            std::errc::no_space_on_device, "gros.bin" },
+        CasPanne { "file_size_limit", Execution::TailleLimitee,
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                MediaBuilder(media).file(
+                    "ishield/CHRr/22/gros.bin", std::string(4 * kLimiteDisque, 'g'));
+            },
+            &textes::EtapeProgramme, "(fichier non copié : %D/gros.bin (%E))",
+            std::errc::file_too_large, "gros.bin" },
+        CasPanne { "missing_download_centre", Execution::Root,
+            [](const fs::path& media, const fs::path&, const fs::path&) {
+                fs::remove(media / "commun/vexinstall.exe");
+            },
+            &textes::EtapeFichiers, "(fichier non copié : %D/vexinstall.exe (%E))",
+            std::errc::no_such_file_or_directory, "vexinstall.exe" }),
+    [](const ::testing::TestParamInfo<CasPanne>& cas) { return std::string(cas.param.nom); });
+
+// Step 9 brings the common files, step 10 removes the old runtime: one that came with them goes.
+TEST_F(DeploiementTest, TheRuntimeDeliveredWithTheCommonFilesIsStillRemoved)
+{
+    MediaBuilder::standard(media).file("commun/_dll/Mono.exe", "runtime");
+    ASSERT_TRUE(installer()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(D / "commun.bpl"), "commun");
+    EXPECT_FALSE(platform::current().resolveNoCase(D / "mono.exe")) << "mono.exe left in D";
+}
+
+TEST_F(DeploiementTest, TheDeploymentToolsAndTheSettingsFileAreOptional)
+{
+    MediaBuilder::standard(media, /*withSettings=*/false);
+    fs::remove_all(media / "ishield/deploi");
+    EXPECT_TRUE(installer()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(fs::exists(D / "vexinstall.exe"));
 }
 
 TEST_F(DeploiementTest, NoSystemDirectoryIsToldAndNothingLandsElsewhere)
