@@ -4,6 +4,7 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vex::platform {
 
@@ -199,11 +200,22 @@ private:
         if (pos >= line.size() || line[pos] != '=')
             fail("\"=\" expected after a value name");
         ++pos;
+        std::unordered_map<std::u16string, std::size_t>& names = names_[&key];
+        std::u16string folded = foldCase(name);
+        const auto found = names.find(folded);
         if (pos < line.size() && line[pos] == '"') {
-            const std::u16string text = quoted(line, pos);
+            std::u16string text = quoted(line, pos);
             if (pos != line.size())
                 fail("unexpected text after a value");
-            RegDocument::setValue(key, name, text);
+            // A name given twice keeps its first spelling and takes the last text.
+            if (found != names.end()) {
+                RegValue& existing = key.values[found->second];
+                existing.text = std::move(text);
+                existing.raw.clear();
+            } else {
+                names.emplace(std::move(folded), key.values.size());
+                key.values.push_back(RegValue { std::move(name), std::move(text), {} });
+            }
             return;
         }
         // Another type, e.g. dword:0000002a or hex(2):41,00,\ with continuation lines.
@@ -219,11 +231,21 @@ private:
             raw += trimRight(line_);
         }
         decode(raw);
-        RegDocument::removeValue(key, name);
-        key.values.push_back(RegValue { name, std::nullopt, raw });
+        if (found != names.end()) {
+            // Rare (a store edited by hand): the value moves to the end, the others shift.
+            key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(found->second));
+            names.clear();
+            for (std::size_t i = 0; i < key.values.size(); ++i)
+                names.emplace(foldCase(key.values[i].name), i);
+        }
+        names.emplace(std::move(folded), key.values.size());
+        key.values.push_back(RegValue { std::move(name), std::nullopt, std::move(raw) });
     }
 
     std::string_view text_;
+    // The values of each key read so far by folded name, so that a store of many values
+    // reads in linear time.
+    std::unordered_map<const RegKeyData*, std::unordered_map<std::u16string, std::size_t>> names_;
     std::string_view line_;
     const std::string& source_;
     int lineNumber_ = 0;

@@ -1,9 +1,12 @@
+#include "platform/reg_document.h"
 #include "platform_contract.h"
 #include "test_root.h"
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -223,6 +226,33 @@ TYPED_TEST(RegistryContract, AStoreEditedByHandKeepsWhatItDoesNotUnderstand)
     EXPECT_NE(text.find("\"Blob\"=hex:01,02,\\\n  03,04\n"), std::string::npos) << text;
 }
 
+TYPED_TEST(RegistryContract, AValueGivenTwiceInTheStoreReadsAsItsLastText)
+{
+    if (!TypeParam::registryIsAFile)
+        GTEST_SKIP() << "the system keeps the registry: there is no store file to edit by hand";
+    writeStore("Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXCD\\CHR]\n"
+               "\"Emplacement\"=\"first\"\n"
+               "\"Count\"=dword:00000001\n"
+               "\"Name\"=\"n\"\n"
+               "\"EMPLACEMENT\"=\"second\"\n"
+               "\"count\"=dword:00000002\n"
+               "\"Name\"=hex:01\n"
+               "\"NAME\"=\"third\"\n");
+    auto key = this->registry().openKey(productKey, KeyAccess::FullAccess);
+    ASSERT_NE(key, nullptr);
+    // A text keeps the first spelling and place; data of another type replaces the value.
+    EXPECT_EQ(
+        key->valueNames(), (std::vector<std::u16string> { u"Emplacement", u"count", u"Name" }));
+    EXPECT_EQ(key->readString(u"emplacement"), u"second");
+    EXPECT_EQ(key->readString(u"Name"), u"third");
+    EXPECT_EQ(key->readString(u"Count"), std::nullopt);
+    key->writeString(u"Other", u"x");
+    const std::string text = readFile(storeFile());
+    EXPECT_NE(text.find("\"count\"=dword:00000002\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dword:00000001"), std::string::npos) << text;
+}
+
 TYPED_TEST(RegistryContract, AUserWithoutWriteRightsStillReads)
 {
     this->create(productKey)->writeString(u"Emplacement", u"/srv/Chronalis");
@@ -234,55 +264,101 @@ TYPED_TEST(RegistryContract, AUserWithoutWriteRightsStillReads)
 
 TYPED_TEST(RegistryContract, ConcurrentWritersLoseNothing)
 {
-    constexpr int writers = 4;
-    constexpr int valuesEach = 15;
-    std::vector<int> pids;
-    for (int i = 0; i < writers; ++i) {
-        pids.push_back(startProcess({ helperProgram(), "write", "w" + std::to_string(i) + "-",
-            std::to_string(valuesEach) }));
-        ASSERT_GT(pids.back(), 0);
-    }
-    for (const int pid : pids)
-        EXPECT_EQ(waitProcess(pid), 0);
-
-    auto key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->valueNames().size(), std::size_t { writers * valuesEach });
-    for (int w = 0; w < writers; ++w) {
-        for (int i = 0; i < valuesEach; ++i) {
-            const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
-            const std::string expected = std::to_string(i);
-            EXPECT_EQ(key->readString(std::u16string(name.begin(), name.end())),
-                std::u16string(expected.begin(), expected.end()))
-                << name;
+    struct Case {
+        int writers;
+        int valuesEach;
+    };
+    for (const Case c : { Case { 4, 15 }, Case { 2, 1000 } }) {
+        SCOPED_TRACE(testing::Message() << c.writers << " x " << c.valuesEach);
+        this->registry().deleteKey(u"SOFTWARE\\VEXCD\\Concurrent");
+        std::vector<int> pids;
+        for (int i = 0; i < c.writers; ++i) {
+            pids.push_back(startProcess({ helperProgram(), "write", "w" + std::to_string(i) + "-",
+                std::to_string(c.valuesEach) }));
+            ASSERT_GT(pids.back(), 0);
         }
+        for (const int pid : pids)
+            EXPECT_EQ(waitProcess(pid), 0);
+
+        std::map<std::u16string, std::u16string> expected;
+        for (int w = 0; w < c.writers; ++w) {
+            for (int i = 0; i < c.valuesEach; ++i) {
+                const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                const std::string value = std::to_string(i);
+                expected[std::u16string(name.begin(), name.end())]
+                    = std::u16string(value.begin(), value.end());
+            }
+        }
+        auto key = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
+        ASSERT_NE(key, nullptr);
+        std::map<std::u16string, std::u16string> found;
+        if (TypeParam::registryIsAFile) {
+            // One reading of the store instead of one per value.
+            const platform::RegDocument store
+                = platform::RegDocument::parse(readFile(storeFile()), storeFile().string());
+            const platform::RegKeyData* data
+                = store.find(platform::splitKeyPath(u"SOFTWARE\\VEXCD\\Concurrent"));
+            ASSERT_NE(data, nullptr);
+            for (const platform::RegValue& value : data->values)
+                found[value.name] = value.text.value_or(u"<not a text>");
+        } else {
+            for (const std::u16string& name : key->valueNames())
+                found[name] = key->readString(name).value_or(u"<missing>");
+        }
+        EXPECT_EQ(found.size(), expected.size());
+        EXPECT_TRUE(found == expected);
     }
 }
 
+// Killed at random points of its writes, a writer leaves a store that reads, holding the value
+// it last wrote whole or the one it was writing; the others never change.
 TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
 {
     this->create(productKey)->writeString(u"Emplacement", u"kept");
+    const std::string progressFile = (root() / "progress.txt").string();
     std::mt19937 random(12345);
-    for (int round = 0; round < 10; ++round) {
-        const int pid = startProcess({ helperProgram(), "write-forever" });
+    int roundsWithAValue = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(progressFile);
+        const int pid = startProcess({ helperProgram(), "write-forever", progressFile });
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 280));
+        // Killed at a random point once it writes, whatever its start took.
+        for (int wait = 0; wait < 1000 && readFile(progressFile).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
         killProcess(pid);
         EXPECT_EQ(waitProcess(pid), killedStatus);
 
         auto key = this->registry().openKey(productKey, KeyAccess::ReadOnly);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->readString(u"Emplacement"), u"kept");
+        // The number of the write that was going on; none when killed before its first.
+        int writing = 0;
+        std::istringstream progress(readFile(progressFile));
+        for (int k = 0; progress >> k;)
+            writing = k;
         auto large = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
-        if (large) {
-            // Killed before its first write completed, it left the key without the value.
-            if (const auto value = large->readString(u"Large")) {
-                EXPECT_EQ(value->size(), 64u * 1024u);
-                EXPECT_EQ(std::count(value->begin(), value->end(), value->front()),
-                    static_cast<std::ptrdiff_t>(value->size()));
-            }
+        const std::optional<std::u16string> value
+            = large ? large->readString(u"Large") : std::nullopt;
+        if (!value) {
+            // Killed before its first write ended; the value of the round before was deleted.
+            EXPECT_LE(writing, 1);
+        } else {
+            ++roundsWithAValue;
+            const std::size_t colon = value->find(u':');
+            ASSERT_NE(colon, std::u16string::npos);
+            const int k = std::stoi(std::string(value->begin(), value->begin() + colon));
+            EXPECT_TRUE(k == writing || k == writing - 1) << k << " while writing " << writing;
+            EXPECT_EQ(value->size() - colon - 1, 64u * 1024u);
+            EXPECT_EQ(std::count(value->begin() + colon + 1, value->end(), char16_t(u'a' + k % 26)),
+                static_cast<std::ptrdiff_t>(64 * 1024));
         }
+        if (large)
+            this->registry().deleteKey(u"SOFTWARE\\VEXCD\\Concurrent");
     }
+    // Most kills land after a first write, so that the check above means something.
+    EXPECT_GT(roundsWithAValue, 50);
     // The next write sweeps the temporary files that the killed writers left.
     this->create(productKey)->writeString(u"After", u"yes");
     for (const auto& entry : std::filesystem::directory_iterator(storeFile().parent_path()))

@@ -1,6 +1,7 @@
 // Started by the platform tests as a separate process, with the test's VEXCD_RACINE.
 //   write <prefix> <count>     writes <prefix><i> = "<i>" one value at a time
-//   write-forever              rewrites a large value until killed
+//   write-forever <file>       rewrites a large value until killed, numbering each write in
+//                              <file> before it starts
 //   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
 //   write-link <file>          writes the shortcut that tests/windows/shell_link_writers_agree.sh
@@ -46,22 +47,30 @@ int fail(const char* why)
 
 int write(const std::string& prefix, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        auto key = current().registry().openKey(concurrentKey, KeyAccess::Create);
-        if (!key)
-            return fail("cannot create the key");
+    auto key = current().registry().openKey(concurrentKey, KeyAccess::Create);
+    if (!key)
+        return fail("cannot create the key");
+    for (int i = 0; i < count; ++i)
         key->writeString(widen(prefix + std::to_string(i)), widen(std::to_string(i)));
-    }
     return 0;
 }
 
-int writeForever()
+// Value k of "Large": "<k>:" and a letter that follows k, 64 K times.
+int writeForever(const char* progressFile)
 {
     auto key = current().registry().openKey(concurrentKey, KeyAccess::Create);
     if (!key)
         return fail("cannot create the key");
-    for (char16_t fill = u'a';; fill = fill == u'z' ? u'a' : static_cast<char16_t>(fill + 1))
-        key->writeString(u"Large", std::u16string(64 * 1024, fill));
+    std::FILE* progress = std::fopen(progressFile, "a");
+    if (progress == nullptr)
+        return fail("cannot open the progress file");
+    for (int k = 1;; ++k) {
+        // Told before the write starts: a kill then leaves value k - 1 or value k.
+        std::fprintf(progress, "%d\n", k);
+        std::fflush(progress);
+        key->writeString(u"Large",
+            widen(std::to_string(k) + ':') + std::u16string(64 * 1024, char16_t(u'a' + k % 26)));
+    }
 }
 
 int writeOnce()
@@ -156,8 +165,8 @@ int main(int argc, char** argv)
     try {
         if (mode == "write" && argc == 4)
             return write(argv[2], std::atoi(argv[3]));
-        if (mode == "write-forever")
-            return writeForever();
+        if (mode == "write-forever" && argc == 3)
+            return writeForever(argv[2]);
         if (mode == "write-once")
             return writeOnce();
         if (mode == "write-link" && argc == 3)
