@@ -1,6 +1,7 @@
 #include "as_nobody.h"
 #include "client/deploiement_client.h"
 #include "client_fixture.h"
+#include "full_disk.h"
 #include "platform/platform.h"
 #include "recording_window.h"
 #include "ui/messages.h"
@@ -263,6 +264,83 @@ TEST(CopierArborescence, AsAUserWithoutRightsKeepsOldFilesAndNamesMissingOnes)
     // The library in place stays as it was; the one that never arrived is named.
     EXPECT_TRUE(out->contains(u"NON-COPIES:new.dll\n"_s)) << out->toStdString();
     EXPECT_EQ(readFile(system / "kept.dll"), "v1");
+}
+
+// Both causes of the dll message: no system folder, and libraries that did not arrive (as root,
+// as an ordinary user, on a full disk). The run goes on to the shortcut after it.
+enum class Execution { Root, Nobody, FileSizeLimit };
+
+struct DllFault {
+    const char* label;
+    Execution execution;
+    void (*prepare)(const fs::path& folder);
+    const char* reason;
+};
+
+TEST(CopierDll, TellsWhyTheLibrariesDidNotArrive)
+{
+    constexpr std::size_t limit = 256 << 10;
+    const DllFault faults[] = {
+        { "no system folder", Execution::Root,
+            [](const fs::path&) { fs::remove_all(systemFolder()); },
+            "dossier système introuvable" },
+        { "a link to nothing", Execution::Root,
+            [](const fs::path& folder) {
+                fs::create_symlink(folder / "nowhere.dll", folder / "dll/lien.dll");
+            },
+            "fichiers non copiés : lien.dll" },
+        { "a library the user may not read", Execution::Nobody,
+            [](const fs::path& folder) {
+                writeFile(folder / "dll/secret.dll", "secret");
+                fs::permissions(folder / "dll/secret.dll", fs::perms::none);
+                for (const fs::path& mine : { systemFolder(), desktopFolder() })
+                    ASSERT_EQ(::chown(mine.c_str(), nobodyUid(), nobodyGid()), 0);
+            },
+            "fichiers non copiés : secret.dll" },
+        { "a full disk", Execution::FileSizeLimit,
+            [](const fs::path& folder) {
+                writeFile(folder / "dll/gros.dll", std::string(4 * limit, 'g'));
+            },
+            "fichiers non copiés : gros.dll" },
+    };
+    for (const DllFault& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
+        writeFile(folder / "dll/a.dll", "a");
+        fs::create_directories(systemFolder());
+        fault.prepare(folder);
+
+        auto run = [&folder] {
+            RecordingWindow fenetre;
+            client::DeploiementClient(platform::current(), fenetre,
+                client::identifierProduit(withSeparator(folder)).value())
+                .copierDll();
+            return fenetre.texts.join(u'\n').toStdString();
+        };
+        std::optional<std::string> out;
+        switch (fault.execution) {
+        case Execution::Root: out = run(); break;
+        case Execution::Nobody: out = runAsNobody(run); break;
+        case Execution::FileSizeLimit:
+            out = runWithDiskLimit(DiskLimit::FileSizeLimit, systemFolder(), limit, run);
+            break;
+        }
+        if (!out) {
+            if (::geteuid() == 0)
+                ADD_FAILURE() << "the case did not run";
+            continue;
+        }
+        EXPECT_EQ(QString::fromStdString(*out),
+            u"Une erreur est survenue pendant la copie des fichiers dll sur votre système ("_s
+                + QString::fromUtf8(fault.reason) + u')');
+        if (fs::exists(systemFolder())) {
+            EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+        }
+        EXPECT_TRUE(fs::exists(desktopFolder() / "Chronalis 14.0.LNK"));
+        fs::remove_all(folder);
+        fs::remove_all(systemFolder());
+        fs::remove(desktopFolder() / "Chronalis 14.0.LNK");
+    }
 }
 
 } // namespace

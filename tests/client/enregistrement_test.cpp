@@ -124,19 +124,24 @@ TEST(TfmEnregistrement, ButtonRuleFollowsThePage)
         { u"&Installer"_s, false, true, true },
         { u"&Terminer"_s, true, false, false },
     };
+    auto* suivant = find<QPushButton>(window.get(), u"btSuivant"_s);
     for (int index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
+        // Elsewhere first, so that only the rule can give it to "Terminer".
+        find<QPushButton>(window.get(), u"btAnnuler"_s)->setFocus();
         find<QTabWidget>(window.get(), u"pgInstall"_s)->setCurrentIndex(index);
         window->MajBoutons();
         EXPECT_EQ(buttons(window.get()), table[index]);
+        // The window's focus, which the offscreen platform keeps even when it is not active.
+        if (index == 2) {
+            EXPECT_EQ(window->focusWidget(), suivant);
+        }
         if (index == 1) {
             click(window.get(), u"btPrecedent"_s);
             EXPECT_EQ(page(window.get()), 1);
             EXPECT_EQ(buttons(window.get()), table[1]);
         }
     }
-    EXPECT_TRUE(find<QPushButton>(window.get(), u"btSuivant"_s)->hasFocus()
-        || QApplication::focusWidget() == nullptr);
 }
 
 TEST(TfmEnregistrement, PageChangedThroughTheTabsTakesItsButtons)
