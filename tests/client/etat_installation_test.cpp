@@ -60,6 +60,41 @@ TEST(IdentifierProduit, FollowsTheDescriptorLine)
     }
 }
 
+// The client's rows of the product table, every code of it; "no row" keeps the placeholders.
+TEST(ProduitClient, EveryCodeOfTheProductTable)
+{
+    struct Row {
+        const char* code;
+        QString displayName; // null: no row
+        QString executable;
+        QString argument;
+    };
+    const Row rows[] = {
+        { "01", u"Chronalis"_s, u"chrw.exe"_s, u"chrw.env"_s },
+        { "02", u"Divisa"_s, u"divisa.exe"_s, u""_s },
+        { "03", u"Gradix"_s, u"gradix.exe"_s, u""_s },
+        { "04", u"Lettrine"_s, u"lettrine.exe"_s, u""_s },
+        { "05", {}, {}, {} },
+        { "09", u"Famelia"_s, u"famelia.exe"_s, u""_s },
+        { "12", {}, {}, {} },
+        { "14", u"Intervo"_s, u"intervo.exe"_s, u""_s },
+        { "15", {}, {}, {} },
+        { "21", u"Chronalis Consult"_s, u"chrwcons.exe"_s, u""_s },
+        { "22", {}, {}, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const std::optional<client::ProduitClient> produit
+            = client::produitClient(QString::fromLatin1(row.code));
+        ASSERT_EQ(produit.has_value(), !row.displayName.isNull());
+        if (produit) {
+            EXPECT_EQ(produit->nomAffiche, row.displayName);
+            EXPECT_EQ(produit->nomExecutable, row.executable);
+            EXPECT_EQ(produit->argumentRelatif, row.argument);
+        }
+    }
+}
+
 TEST(IdentifierProduit, MissingDescriptorStopsTheStart)
 {
     fs::path folder = installationFolder(std::nullopt);

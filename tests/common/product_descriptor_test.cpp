@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 using namespace vex::common;
 
@@ -131,6 +133,50 @@ TEST(LenientReading, TakesCodeAndVersion)
     }
     QString empty = QString::fromStdString(vex::test::makeFolder("none").string());
     EXPECT_FALSE(readDescriptorLenient(empty));
+}
+
+// The whole table: every row and every column, and no other code.
+TEST(ProductTable, HoldsElevenRowsAsGiven)
+{
+    const ProductRow table[] = {
+        { u"01"_s, u"Chronalis"_s, u"chrw.exe"_s, u"chrw.exe"_s },
+        { u"02"_s, u"Divisa"_s, u"divisa.exe"_s, u"divisa.exe"_s },
+        { u"03"_s, u"Gradix"_s, u"Gradix.exe"_s, u"gradix.exe"_s },
+        { u"04"_s, u"Lettrine"_s, u"Lettri95.exe"_s, u"lettrine.exe"_s },
+        { u"05"_s, QString(), u"ChrManuel.exe"_s, QString() },
+        { u"09"_s, u"Famelia"_s, u"Famelia.exe"_s, u"famelia.exe"_s },
+        { u"12"_s, u"Planifia - Elevia - Scolanet"_s, u"Planifia.exe"_s, QString() },
+        { u"14"_s, u"Intervo"_s, u"intervo.exe"_s, u"intervo.exe"_s },
+        { u"15"_s, u"Chronalis Réseau"_s, u"chrwres.exe"_s, QString() },
+        { u"21"_s, u"Chronalis Consult"_s, u"chrwcons.exe"_s, u"chrwcons.exe"_s },
+        { u"22"_s, QString(), u"snt.exe"_s, QString() },
+    };
+    std::map<int, const ProductRow*> byNumber;
+    for (const ProductRow& row : table)
+        byNumber[row.code.toInt()] = &row;
+    for (int number = 0; number <= 99; ++number) {
+        SCOPED_TRACE(number);
+        const QString code = u"%1"_s.arg(number, 2, 10, QLatin1Char('0'));
+        const std::optional<ProductRow> byCode = productByCode(code);
+        const std::optional<ProductRow> numbered = productByNumber(number);
+        const auto wanted = byNumber.find(number);
+        if (wanted == byNumber.end()) {
+            EXPECT_FALSE(byCode.has_value());
+            EXPECT_FALSE(numbered.has_value());
+            continue;
+        }
+        const ProductRow& row = *wanted->second;
+        for (const std::optional<ProductRow>& found : { byCode, numbered }) {
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->code, row.code);
+            EXPECT_EQ(found->displayName, row.displayName);
+            EXPECT_EQ(found->downloadCentreExe, row.downloadCentreExe);
+            EXPECT_EQ(found->clientExe, row.clientExe);
+        }
+        // What `install` names the shortcuts after.
+        EXPECT_EQ(displayName(code), row.displayName);
+        EXPECT_EQ(shortcutName(code, u"14.0"_s), row.displayName + u" 14.0"_s);
+    }
 }
 
 TEST(ProductTable, ShortcutNames)

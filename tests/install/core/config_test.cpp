@@ -89,6 +89,44 @@ TEST(TConfig, HoldsTheNetworkEditionAndItsKey)
     EXPECT_EQ(config.WindowsVersion(), 4); // Linux stands for a Windows outside the NT line
 }
 
+TEST(TConfig, StartsWithTheValuesOfItsFields)
+{
+    for (const int windows : { 4, 6 }) {
+        SCOPED_TRACE(windows);
+        vex::test::TestPlatform plateforme;
+        plateforme.version = windows;
+        platform::setCurrent(&plateforme);
+        TConfig::Reinitialiser();
+        TConfig& config = TConfig::Get();
+        const TCoordEtablissement& coordonnees = config.CoordonneesEtablissement();
+        const struct {
+            const char* champ;
+            QString valeur;
+            QString initiale;
+        } champs[] = {
+            { "WindowsVersion", QString::number(config.WindowsVersion()),
+                QString::number(windows) },
+            { "IsInstallation", config.IsInstallation() ? u"true"_s : u"false"_s, u"true"_s },
+            { "RegistreLogiciel", config.RegistreLogiciel(), u"CHR"_s },
+            { "NomLogiciel", config.NomLogiciel(), u"Chronalis"_s },
+            { "ExeName", config.ExeName(), u"chrwres.exe"_s },
+            { "DossierInstall", config.DossierInstall(), QString() },
+            { "CopieFichierOk", config.CopieFichierOk() ? u"true"_s : u"false"_s, u"false"_s },
+            { "VersionLogiciel", config.VersionLogiciel(), u"22"_s },
+            // A new empty record: the eight details.
+            { "CoordonneesEtablissement",
+                QStringList { coordonnees.Nom, coordonnees.Adresse, coordonnees.CodePostal,
+                    coordonnees.Ville, coordonnees.RNE, coordonnees.Telephone, coordonnees.Fax,
+                    coordonnees.Mail }
+                    .join(u'|'),
+                u"|||||||"_s },
+        };
+        for (const auto& c : champs)
+            EXPECT_EQ(c.valeur, c.initiale) << c.champ;
+        platform::setCurrent(nullptr);
+    }
+}
+
 TEST(TConfig, SetDossierInstallDropsOneTrailingDelimiter)
 {
     const struct {
