@@ -3,6 +3,8 @@
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 
+#include <QElapsedTimer>
+
 #include <mutex>
 #include <new>
 
@@ -70,7 +72,8 @@ void CurlTransfer::configureCommon(const Settings& settings)
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
-    // A transfer that moves no byte for the stall time-out is abandoned.
+    // A transfer that moves no byte for the stall time-out is abandoned (see run()).
+    stallSeconds_ = settings.stallTimeoutSeconds;
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
@@ -125,6 +128,12 @@ CURLcode CurlTransfer::run(
     const std::function<void()>& tick, const std::function<bool()>& cancelled)
 {
     errorBuffer_[0] = '\0';
+    stalled_ = false;
+    // libcurl's low-speed check averages over several seconds: once bytes have flowed, a
+    // transfer that stops would go on that much past the stall time-out. So the bytes are
+    // watched here too, from the first one on.
+    curl_off_t lastCount = 0;
+    QElapsedTimer sinceLastByte;
     MultiRun multi(multi_, easy_);
     for (;;) {
         int running = 0;
@@ -135,6 +144,16 @@ CURLcode CurlTransfer::run(
             break;
         if (cancelled && cancelled())
             return CURLE_ABORTED_BY_CALLBACK;
+        curl_off_t count = 0;
+        curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &count);
+        if (count != lastCount) {
+            lastCount = count;
+            sinceLastByte.start();
+        } else if (stallSeconds_ > 0 && sinceLastByte.isValid()
+            && sinceLastByte.hasExpired(stallSeconds_ * 1000LL)) {
+            stalled_ = true;
+            return CURLE_OPERATION_TIMEDOUT;
+        }
         if (tick)
             tick();
         curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
@@ -156,6 +175,8 @@ long CurlTransfer::statusCode() const
 QString CurlTransfer::errorText(CURLcode code) const
 {
     QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (stalled_ && code == CURLE_OPERATION_TIMEDOUT)
+        return text + u" (aucun octet reçu pendant "_s + QString::number(stallSeconds_) + u" s)"_s;
     // Only meaningful right after a failed run: libcurl may leave text there on success.
     if (code != CURLE_OK && errorBuffer_[0] != '\0')
         text += u" ("_s + QString::fromUtf8(errorBuffer_) + u')';

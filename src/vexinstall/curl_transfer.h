@@ -49,6 +49,8 @@ private:
     // Keeps the connection between runs (the FTP session serves several commands).
     CURLM* multi_ = nullptr;
     QString ftpBase_;
+    int stallSeconds_ = 0;
+    bool stalled_ = false; // the last run stopped on our own stall check
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
