@@ -47,6 +47,8 @@ struct FaultCase {
     int ftpCode = 0;
     // A piece of libcurl's or our detail that the message must carry, when it says more.
     const char* detail = "";
+    // The vendor server's counter that shows the fault was met (empty: no vendor server).
+    const char* met = "";
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -190,11 +192,15 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     for (std::size_t i = 1; i < shots.size(); ++i)
         longestPause = std::max(longestPause, shots[i] - shots[i - 1]);
     EXPECT_LT(longestPause, kLongestPauseMs) << "ms without events, in " << elapsed << " ms";
+    if (*c.met != '\0') {
+        EXPECT_GE(vendorServer().counter(c.met), 1) << c.met;
+    }
     if (c.peer == Peer::NeverAnswers) {
         EXPECT_GE(silent.accepted(), 1);
     }
 }
 
+const char* const kHttpPackage = "http /sv/instchr14.exe";
 const char* const kNotYet
     = "Le fichier n'est pas encore disponible. Merci de réessayer ultérieurement.";
 
@@ -202,39 +208,41 @@ const char* const kNotYet
 INSTANTIATE_TEST_SUITE_P(Matrix, NetworkFault, ::testing::Values(
     // HTTP
     FaultCase { "Http_DroppedMidBody", Protocol::Http, Peer::Vendor, "drop", { { "after", "1000000" } },
-        false, 200, CURLE_PARTIAL_FILE, "", "OK" },
+        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage },
     FaultCase { "Http_StalledPastTheTimeout", Protocol::Http, Peer::Vendor, "stall",
         { { "after", "500000" }, { "seconds", "30" } },
-        false, 200, CURLE_OPERATION_TIMEDOUT, "", "OK", 0, "aucun octet reçu pendant 2 s" },
+        false, 200, CURLE_OPERATION_TIMEDOUT, "", "OK", 0, "aucun octet reçu pendant 2 s", kHttpPackage },
     FaultCase { "Http_NotFound", Protocol::Http, Peer::Vendor, "404", {},
-        false, 404, CURLE_OK, "le serveur a refusé la demande", "Not Found" },
+        false, 404, CURLE_OK, "le serveur a refusé la demande", "Not Found", 0, "", kHttpPackage },
     FaultCase { "Http_ServerError", Protocol::Http, Peer::Vendor, "500", {},
-        false, 500, CURLE_OK, "le serveur a refusé la demande", "Internal Server Error" },
-    // Redirections are not followed: the FTP attempt comes next.
+        false, 500, CURLE_OK, "le serveur a refusé la demande", "Internal Server Error", 0, "",
+        kHttpPackage },
+    // Redirections are not followed, not even within the vendor host: the FTP attempt comes next.
     FaultCase { "Http_RedirectWithinTheHost", Protocol::Http, Peer::Vendor, "redirect",
         { { "to", "/sv/instchr14-copie.exe" } },
-        false, 302, CURLE_OK, "redirection non suivie", "Found" },
+        false, 302, CURLE_OK, "redirection non suivie", "Found", 0, "", kHttpPackage },
     FaultCase { "Http_LengthThatLies", Protocol::Http, Peer::Vendor, "lying-length", { { "extra", "5000" } },
-        false, 200, CURLE_PARTIAL_FILE, "", "OK" },
-    FaultCase { "Http_Chunked", Protocol::Http, Peer::Vendor, "chunked", {}, true },
+        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage },
+    FaultCase { "Http_Chunked", Protocol::Http, Peer::Vendor, "chunked", {},
+        true, 0, CURLE_OK, "", "", 0, "", kHttpPackage },
     FaultCase { "Http_ServerDown", Protocol::Http, Peer::NothingListening, "", {},
         false, -1, CURLE_COULDNT_CONNECT, "", "" },
     FaultCase { "Http_AcceptsAndNeverAnswers", Protocol::Http, Peer::NeverAnswers, "", {},
         false, -1, CURLE_OPERATION_TIMEDOUT, "", "" },
     // FTP: a broken transfer leaves the message empty (code 4).
     FaultCase { "Ftp_DroppedMidBody", Protocol::Ftp, Peer::Vendor, "drop-retr", {},
-        false, 0, CURLE_OK, "", "", FtpEchec },
+        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp RETR instchr14.exe" },
     FaultCase { "Ftp_StalledPastTheTimeout", Protocol::Ftp, Peer::Vendor, "stall-retr", {},
-        false, 0, CURLE_OK, "", "", FtpEchec },
+        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp RETR stalled" },
     FaultCase { "Ftp_UntrustedCertificate", Protocol::Ftp, Peer::Vendor, "untrusted-cert", {},
-        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible },
+        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections" },
     FaultCase { "Ftp_WrongPassword", Protocol::Ftp, Peer::Vendor, "wrong-password", {},
-        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible },
+        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible, "", "ftp connections" },
     // Without a size the package counts as not published yet.
     FaultCase { "Ftp_NoSizeAnswer", Protocol::Ftp, Peer::Vendor, "no-size", {},
-        false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible },
+        false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible, "", "ftp logins" },
     FaultCase { "Ftp_DataConnectionRefused", Protocol::Ftp, Peer::Vendor, "refuse-data", {},
-        false, 0, CURLE_OK, "", "", FtpEchec },
+        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp data refused" },
     FaultCase { "Ftp_ServerDown", Protocol::Ftp, Peer::NothingListening, "", {},
         false, 0, CURLE_COULDNT_CONNECT, "", "", FtpConnexionImpossible },
     FaultCase { "Ftp_AcceptsAndNeverAnswers", Protocol::Ftp, Peer::NeverAnswers, "", {},
