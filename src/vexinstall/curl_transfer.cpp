@@ -110,11 +110,12 @@ void CurlTransfer::configure(
     configureCommon(settings);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "vexinstall");
+    proxyCredentials_ = proxy.active && !proxy.userName.isEmpty();
     if (proxy.active) {
         curl_easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.host.toUtf8().constData());
         curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-        if (!proxy.userName.isEmpty()) {
+        if (proxyCredentials_) {
             curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxy.userName.toUtf8().constData());
             curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy.password.toUtf8().constData());
         }
@@ -170,6 +171,14 @@ long CurlTransfer::statusCode() const
     long code = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
     return code == 0 ? -1 : code;
+}
+
+bool CurlTransfer::proxyRefused() const
+{
+    long connectCode = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    const long status = statusCode();
+    return connectCode == 407 || status == 407 || (proxyCredentials_ && status == 401);
 }
 
 QString CurlTransfer::errorText(CURLcode code) const
