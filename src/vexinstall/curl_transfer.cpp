@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -87,7 +88,9 @@ void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
     // Waits for the server's answer after a transfer, and for its connection in active mode.
     curl_easy_setopt(
         easy_, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(settings.stallTimeoutSeconds));
-    curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS, 10'000L);
+    // The server's data connection is a connection too: never waited for longer than one.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS,
+        std::min(10'000L, static_cast<long>(settings.connectTimeoutSeconds) * 1000L));
     curl_easy_setopt(easy_, CURLOPT_PROXY, "");
     curl_easy_setopt(easy_, CURLOPT_USERNAME, settings.ftpUser.toUtf8().constData());
     curl_easy_setopt(easy_, CURLOPT_PASSWORD, settings.ftpPassword.toUtf8().constData());

@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Matrix, NetworkFault, ::testing::Values(
         false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible, "", "ftp logins" },
     FaultCase { "Ftp_DataConnectionRefused", Protocol::Ftp, Peer::Vendor, "refuse-data", {},
         false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp data refused" },
+    FaultCase { "Ftp_DataConnectionNeverArrives", Protocol::Ftp, Peer::Vendor, "lost-data", {},
+        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp data lost" },
     FaultCase { "Ftp_ServerDown", Protocol::Ftp, Peer::NothingListening, "", {},
         false, 0, CURLE_COULDNT_CONNECT, "", "", FtpConnexionImpossible },
     FaultCase { "Ftp_AcceptsAndNeverAnswers", Protocol::Ftp, Peer::NeverAnswers, "", {},
