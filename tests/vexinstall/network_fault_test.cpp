@@ -8,6 +8,7 @@
 #include "vexinstall/package_file.h"
 #include "vexinstall_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace vex::vexinstall;
@@ -33,7 +36,7 @@ struct FaultCase {
     const char* name;
     Protocol protocol;
     Peer peer;
-    const char* fault; // the vendor server's fault mode for the package, empty for none
+    const char* fault; // the vendor server's fault mode (HTTP: on the package), empty for none
     VendorServer::Params params;
     bool downloaded; // the package arrives whole (HTTP true, FTP code 1)
     // HTTP: the status that FError names, the libcurl failure whose text follows (CURLE_OK:
