@@ -194,6 +194,7 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     qint64 longestPause = 0;
     for (std::size_t i = 1; i < shots.size(); ++i)
         longestPause = std::max(longestPause, shots[i] - shots[i - 1]);
+    RecordProperty("longest_pause_ms", static_cast<int>(longestPause));
     EXPECT_LT(longestPause, kLongestPauseMs) << "ms without events, in " << elapsed << " ms";
     if (*c.met != '\0') {
         EXPECT_GE(vendorServer().counter(c.met), 1) << c.met;
