@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core xdotool poppler-utils
   python3 python3-pyftpdlib python3-openssl curl perl
+  tinyproxy
   util-linux procps strace
   g++-mingw-w64-x86-64-posix wine wine64
   clang-14 libclang-rt-14-dev llvm-14
@@ -26,4 +27,9 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # The tests start their own proxy on a free port: the system-wide one the package may have
+  # just started is not wanted.
+  if [[ " ${missing[*]} " == *" tinyproxy "* ]] && command -v systemctl >/dev/null; then
+    "${sudo_cmd[@]}" systemctl disable --now tinyproxy >/dev/null 2>&1 || true
+  fi
 fi

@@ -244,6 +244,10 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
 
     CURLcode code = transfer.run(tick_, cancelled_);
     long status = transfer.statusCode();
+    if (transfer.proxyRefused()) {
+        fail(status, QString::fromUtf16(kRefusProxy), answer.reason);
+        return false;
+    }
     if (code != CURLE_OK) {
         fail(status, answer.writeError.isEmpty() ? transfer.errorText(code) : answer.writeError,
             answer.reason);

@@ -3,6 +3,9 @@
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -70,7 +73,8 @@ void CurlTransfer::configureCommon(const Settings& settings)
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
-    // A transfer that moves no byte for the stall time-out is abandoned.
+    // A transfer that moves no byte for the stall time-out is abandoned (see run()).
+    stallSeconds_ = settings.stallTimeoutSeconds;
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
@@ -84,7 +88,9 @@ void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
     // Waits for the server's answer after a transfer, and for its connection in active mode.
     curl_easy_setopt(
         easy_, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(settings.stallTimeoutSeconds));
-    curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS, 10'000L);
+    // The server's data connection is a connection too: never waited for longer than one.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS,
+        std::min(10'000L, static_cast<long>(settings.connectTimeoutSeconds) * 1000L));
     curl_easy_setopt(easy_, CURLOPT_PROXY, "");
     curl_easy_setopt(easy_, CURLOPT_USERNAME, settings.ftpUser.toUtf8().constData());
     curl_easy_setopt(easy_, CURLOPT_PASSWORD, settings.ftpPassword.toUtf8().constData());
@@ -107,11 +113,12 @@ void CurlTransfer::configure(
     configureCommon(settings);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "vexinstall");
+    proxyCredentials_ = proxy.active && !proxy.userName.isEmpty();
     if (proxy.active) {
         curl_easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.host.toUtf8().constData());
         curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-        if (!proxy.userName.isEmpty()) {
+        if (proxyCredentials_) {
             curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxy.userName.toUtf8().constData());
             curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy.password.toUtf8().constData());
         }
@@ -125,6 +132,12 @@ CURLcode CurlTransfer::run(
     const std::function<void()>& tick, const std::function<bool()>& cancelled)
 {
     errorBuffer_[0] = '\0';
+    stalled_ = false;
+    // libcurl's low-speed check averages over several seconds: once bytes have flowed, a
+    // transfer that stops would go on that much past the stall time-out. So the bytes are
+    // watched here too, from the first one on.
+    curl_off_t lastCount = 0;
+    QElapsedTimer sinceLastByte;
     MultiRun multi(multi_, easy_);
     for (;;) {
         int running = 0;
@@ -135,6 +148,16 @@ CURLcode CurlTransfer::run(
             break;
         if (cancelled && cancelled())
             return CURLE_ABORTED_BY_CALLBACK;
+        curl_off_t count = 0;
+        curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &count);
+        if (count != lastCount) {
+            lastCount = count;
+            sinceLastByte.start();
+        } else if (stallSeconds_ > 0 && sinceLastByte.isValid()
+            && sinceLastByte.hasExpired(stallSeconds_ * 1000LL)) {
+            stalled_ = true;
+            return CURLE_OPERATION_TIMEDOUT;
+        }
         if (tick)
             tick();
         curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
@@ -153,9 +176,19 @@ long CurlTransfer::statusCode() const
     return code == 0 ? -1 : code;
 }
 
+bool CurlTransfer::proxyRefused() const
+{
+    long connectCode = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    const long status = statusCode();
+    return connectCode == 407 || status == 407 || (proxyCredentials_ && status == 401);
+}
+
 QString CurlTransfer::errorText(CURLcode code) const
 {
     QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (stalled_ && code == CURLE_OPERATION_TIMEDOUT)
+        return text + u" (aucun octet reçu pendant "_s + QString::number(stallSeconds_) + u" s)"_s;
     // Only meaningful right after a failed run: libcurl may leave text there on success.
     if (code != CURLE_OK && errorBuffer_[0] != '\0')
         text += u" ("_s + QString::fromUtf8(errorBuffer_) + u')';

@@ -39,6 +39,10 @@ public:
 
     // The status code of the answer, -1 when none was received.
     long statusCode() const;
+    // The proxy of configure() refused the request: it asked for credentials (407, also as the
+    // answer to a tunnel's CONNECT), or answered 401 to the credentials it was given, as some
+    // proxies do for a wrong password (the vendor's servers ask for none).
+    bool proxyRefused() const;
     // The text of a failed run: libcurl's text for the code, with its detail when it gave one.
     QString errorText(CURLcode code) const;
 
@@ -49,6 +53,9 @@ private:
     // Keeps the connection between runs (the FTP session serves several commands).
     CURLM* multi_ = nullptr;
     QString ftpBase_;
+    int stallSeconds_ = 0;
+    bool stalled_ = false; // the last run stopped on our own stall check
+    bool proxyCredentials_ = false;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

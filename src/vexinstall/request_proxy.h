@@ -9,6 +9,10 @@ class Platform;
 
 namespace vex::vexinstall {
 
+// Shown when the proxy turns the request away for its user name or password.
+inline constexpr char16_t kRefusProxy[]
+    = u"Le serveur proxy a refusé l'identifiant ou le mot de passe.";
+
 struct RequestProxy {
     bool active = false; // false: go direct
     QString host;

@@ -88,9 +88,14 @@ int DownloadCentre::LireInfosVersion(
         transfer.configure(address, settings_, proxyForRequests(programFolder_, platform_));
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &body);
-        if (transfer.run([&window] { window.tick(); }, [&window] { return window.cancelled(); })
-                != CURLE_OK
-            || transfer.statusCode() != 200)
+        const CURLcode code
+            = transfer.run([&window] { window.tick(); }, [&window] { return window.cancelled(); });
+        if (transfer.proxyRefused()) {
+            // The only failure of the query the user can mend: the proxy settings.
+            window.error(QString::fromUtf16(kRefusProxy));
+            return 3;
+        }
+        if (code != CURLE_OK || transfer.statusCode() != 200)
             return 3;
     } catch (const std::exception&) {
         return 3;

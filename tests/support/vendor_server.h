@@ -80,8 +80,10 @@ public:
     void setHttpFault(
         const std::string& mode, const std::string& path = {}, const Params& params = {});
     void clearHttpFault(const std::string& path = {});
-    // FTP fault: "wrong-password", "untrusted-cert", "no-size", "drop-retr", "small-file";
-    // empty clears it.
+    // FTP fault: "wrong-password", "untrusted-cert", "no-size", "drop-retr", "stall-retr" (half
+    // the file, then nothing for 30 s), "refuse-data" (the active-mode data connection is
+    // refused: 425), "lost-data" (it never arrives), "small-file"; empty clears it. A server that
+    // accepts and never answers is vex::test::SilentServer (silent_server.h).
     void setFtpFault(const std::string& mode);
     // The answer of the version service for a query key ("0108-14.0"; "*" for any key).
     void setVersionAnswer(const std::string& key, const std::string& xml);
@@ -93,7 +95,8 @@ public:
     void reset();
 
     // How many times something happened since the start or the last reset(): "ftp connections",
-    // "ftp logins", "ftp RETR <name>", "http <path>" (e.g. "http /sv/x.exe").
+    // "ftp logins", "ftp RETR <name>", "ftp RETR stalled", "ftp data refused", "ftp data lost",
+    // "http <path>" (e.g. "http /sv/x.exe").
     int counter(const std::string& name);
     // The server's state and counters as JSON.
     std::string stateJson();

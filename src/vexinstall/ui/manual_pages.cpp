@@ -108,7 +108,11 @@ UpdateManualPage::UpdateManualPage(QWidget* parent)
     QLabel* parcourir = step(u"lbProcManSV6"_s,
         u"5) Cliquez sur le bouton \"Parcourir\" et indiquez le chemin d’accès au fichier téléchargé"_s);
     parcourir->setWordWrap(true);
-    steps->addLayout(ligne({ parcourir, btParcourirSV }, false));
+    // The wrapped text takes the width, the button keeps its own.
+    btParcourirSV->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QHBoxLayout* parcourirLigne = ligne({ parcourir, btParcourirSV }, false);
+    parcourirLigne->setStretchFactor(parcourir, 1);
+    steps->addLayout(parcourirLigne);
     steps->addWidget(step(u"lbProcManSV7"_s,
         u"Chronalis Réseau : assurez-vous que le logiciel soit fermé sur tous les postes clients"_s));
     steps->addLayout(ligne({ step(u"lbProcManSV9"_s, u"6) Cliquez sur "_s), btInstallSVManuelle }));

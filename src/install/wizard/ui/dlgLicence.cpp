@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -333,10 +334,18 @@ QWidget* TfmEnregistrement::construireFin()
     image->setPixmap(images::imageColonne(kHauteurPages, config_.NomLogiciel()));
     QWidget* texte = panneauBlanc(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
     const int largeur = kLargeur - kColonne - 32;
-    lbFinInstall = etiquette(texte, u"lbFinInstall"_s, {}, QRect(16, 24, largeur, 44), 11, true);
+    // The heading wraps with the product's name: its second line follows whatever height the
+    // first one takes.
+    auto* titre = new QWidget(texte);
+    titre->setGeometry(16, 24, largeur, 80);
+    auto* lignes = new QVBoxLayout(titre);
+    lignes->setContentsMargins(0, 0, 0, 0);
+    lignes->setSpacing(0);
+    lbFinInstall = etiquette(titre, u"lbFinInstall"_s, {}, {}, 11, true);
     lbFinInstall->setWordWrap(true);
-    lbFinInstall->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    etiquette(texte, {}, u"est terminée."_s, QRect(16, 70, largeur, 22), 11, true);
+    lignes->addWidget(lbFinInstall);
+    lignes->addWidget(etiquette(titre, {}, u"est terminée."_s, {}, 11, true));
+    lignes->addStretch();
     Label26 = etiquette(texte, u"Label26"_s, u"Le Centre de Téléchargement des logiciels Norvane"_s,
         QRect(16, 112, largeur, 16));
     Label19 = etiquette(texte, u"Label19"_s,
