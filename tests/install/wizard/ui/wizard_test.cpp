@@ -255,7 +255,11 @@ TEST_F(WizardTest, ACopyFailureKeepsTheWizardOnTheInstallationSheet)
     auto assistant = ouvrir(false);
     cliquerEtiquette(assistant.get(), u"Label28"_s);
     click(assistant.get(), u"btSuivant"_s);
-    messages().expect(ui::MessageAnswer::Ok, install::textes::EtapeProgramme);
+    // A media that holds only the download centre: every other step lists its missing folder.
+    for (const QString& etape : { install::textes::EtapeProgramme, install::textes::EtapeDll,
+             install::textes::EtapeFichiers, install::textes::EtapeFichiers,
+             install::textes::EtapeCommuns })
+        messages().expect(ui::MessageAnswer::Ok, etape);
     click(assistant.get(), u"btSuivant"_s);
 
     EXPECT_EQ(feuille(assistant.get()), TfmEnregistrement::Install);
