@@ -449,6 +449,7 @@ struct CasPanne {
     const char* contient;
     std::errc erreur;
     const char* absent; // a file of D that must not be there after the plan, or nullptr
+    const char* present; // one that shows the plan went on, or nullptr
 };
 
 constexpr std::size_t kLimiteDisque = 256 << 10;
@@ -534,6 +535,9 @@ TEST_P(PanneTest, FailsTheOutcomeListsWhatFailedAndWritesNowhereElse)
     if (cas.absent) {
         EXPECT_EQ(bilan->fichiers.count(cas.absent), 0u) << cas.absent;
     }
+    if (cas.present) {
+        EXPECT_EQ(bilan->fichiers.count(cas.present), 1u) << cas.present;
+    }
     EXPECT_EQ(ailleurs(), avant);
 }
 
@@ -542,11 +546,11 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, PanneTest,
         CasPanne { "read_only_installation_folder", Execution::Nobody,
             [](const fs::path&, const fs::path&, const fs::path& S) { donnerANobody(S); },
             &textes::EtapeProgramme, "fichier non copié : %D/chrwres.exe (%E)",
-            std::errc::permission_denied, nullptr },
+            std::errc::permission_denied, "chrwres.exe", nullptr },
         CasPanne { "read_only_system_folder", Execution::Nobody,
             [](const fs::path&, const fs::path& D, const fs::path&) { donnerANobody(D); },
             &textes::EtapeDll, "fichier non copié : %S/midas.dll (%E)",
-            std::errc::permission_denied, nullptr },
+            std::errc::permission_denied, nullptr, "dll/midas.dll" },
         CasPanne { "unreadable_source_file", Execution::Nobody,
             [](const fs::path& media, const fs::path& D, const fs::path& S) {
                 donnerANobody(D);
@@ -554,7 +558,7 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, PanneTest,
                 fs::permissions(media / "commun/_dll/commun.bpl", fs::perms::none);
             },
             &textes::EtapeCommuns, "(fichier non copié : %D/commun.bpl (%E))",
-            std::errc::permission_denied, "commun.bpl" },
+            std::errc::permission_denied, "commun.bpl", "vexinstall.exe" },
         CasPanne { "unreadable_media_folder", Execution::Nobody,
             [](const fs::path& media, const fs::path& D, const fs::path& S) {
                 donnerANobody(D);
@@ -562,27 +566,27 @@ INSTANTIATE_TEST_SUITE_P(Deploiement, PanneTest,
                 fs::permissions(media / "ishield/CHRr/22/Modeles", fs::perms::none);
             },
             &textes::EtapeProgramme, "(dossier non lu : %M/ishield/CHRr/22/Modeles)",
-            std::errc::permission_denied, "Modeles/Lettres/lettre.rtf" },
+            std::errc::permission_denied, "Modeles/Lettres/lettre.rtf", "Protege/lecture.txt" },
         CasPanne { "full_disk", Execution::PetitDisque,
             [](const fs::path& media, const fs::path&, const fs::path&) {
                 MediaBuilder(media).file(
                     "ishield/CHRr/22/gros.bin", std::string(4 * kLimiteDisque, 'g'));
             },
             &textes::EtapeProgramme, "(fichier non copié : %D/gros.bin (%E))",
-            std::errc::no_space_on_device, "gros.bin" },
+            std::errc::no_space_on_device, "gros.bin", "Protege/lecture.txt" },
         CasPanne { "file_size_limit", Execution::TailleLimitee,
             [](const fs::path& media, const fs::path&, const fs::path&) {
                 MediaBuilder(media).file(
                     "ishield/CHRr/22/gros.bin", std::string(4 * kLimiteDisque, 'g'));
             },
             &textes::EtapeProgramme, "(fichier non copié : %D/gros.bin (%E))",
-            std::errc::file_too_large, "gros.bin" },
+            std::errc::file_too_large, "gros.bin", "Protege/lecture.txt" },
         CasPanne { "missing_download_centre", Execution::Root,
             [](const fs::path& media, const fs::path&, const fs::path&) {
                 fs::remove(media / "commun/vexinstall.exe");
             },
             &textes::EtapeFichiers, "(fichier non copié : %D/vexinstall.exe (%E))",
-            std::errc::no_such_file_or_directory, "vexinstall.exe" }),
+            std::errc::no_such_file_or_directory, "vexinstall.exe", "commun.bpl" }),
     [](const ::testing::TestParamInfo<CasPanne>& cas) { return std::string(cas.param.nom); });
 
 // Step 9 brings the common files, step 10 removes the old runtime: one that came with them goes.
