@@ -286,18 +286,17 @@ bool TDeploiement::plan(TConfig* config)
     {
         int code = 0;
         const std::optional<fs::path> systeme = platform_.systemDirectory(&code);
-        QStringList& echecs = echecsDx;
         if (!systeme) {
             afficher(TConfig::MessageErreurRepertoireSysteme(code));
             // Never a copy into an empty path, which would land in the current folder.
-            echecs << u"répertoire système introuvable"_s;
+            echecsDx << u"répertoire système introuvable"_s;
         } else {
-            echecs << copie(dx, fromPath(*systeme), false);
+            echecsDx << copie(dx, fromPath(*systeme), false);
         }
-        echecs << copie(dx, D, true);
+        echecsDx << copie(dx, D, true);
         // A missing or unreadable source is told once for both copies.
-        echecs.removeDuplicates();
-        etape(textes::EtapeDll, echecs);
+        echecsDx.removeDuplicates();
+        etape(textes::EtapeDll, echecsDx);
         avancer();
     }
     // The same source again: what it could not read was told already.
