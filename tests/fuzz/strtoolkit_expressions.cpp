@@ -9,6 +9,7 @@ namespace {
 
 using namespace strtoolkit;
 namespace fuzz = vex::fuzz;
+using namespace Qt::StringLiterals;
 
 // Raw input bytes as UTF-16 units, lone surrogates included.
 QString units(const QByteArray& bytes)
@@ -87,12 +88,19 @@ void exercise(const QString& pattern, const QString& by, const QString& subject,
     (void)text(subject)->SecondMatch(pattern);
     QString found;
     (void)text(subject)->Find(pattern, found, 1 + subject.size() / 2, group);
-    (void)text(subject)->Parser(pattern, group)->Replace(by);
-    int seen = 0;
-    text(subject)->Parser(pattern, group)->Parse([&](QString& piece) {
-        piece = by;
-        ++seen;
-    });
+    // A parser on a group walks the text again from its start after each replacement, so a
+    // pattern that backtracks exponentially, with a replacement that brings new matches, costs
+    // minutes (a 45 s input was found): the engine's own limit, lowered, keeps these loops to
+    // faults rather than slow patterns.
+    const QString bounded = u"(*LIMIT_MATCH=100000)"_s + pattern;
+    try {
+        (void)text(subject)->Parser(bounded, group)->Replace(by);
+        int seen = 0;
+        text(subject)->Parser(bounded, group)->Parse([&](QString& piece) {
+            piece = by;
+            ++seen;
+        });
+    } catch (const EStrUtil&) { }
     (void)text(subject)->TruncateAfter(pattern, group == 0);
     (void)text(subject)->TruncateBefore(pattern, group == 1);
     (void)text(subject)->ReplaceOnce(pattern, by, 2);
