@@ -316,28 +316,38 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
 {
     this->create(productKey)->writeString(u"Emplacement", u"kept");
     const std::string progressFile = (root() / "progress.txt").string();
+    // The number of the write going on (the helper numbers each before starting it); 0 before
+    // the first.
+    const auto lastWrite = [&] {
+        int writing = 0;
+        std::istringstream progress(readFile(progressFile));
+        for (int k = 0; progress >> k;)
+            writing = k;
+        return writing;
+    };
     std::mt19937 random(12345);
-    int roundsWithAValue = 0;
+    int roundsPastTheFirstWrite = 0;
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         std::filesystem::remove(progressFile);
         const int pid = startProcess({ helperProgram(), "write-forever", progressFile });
         ASSERT_GT(pid, 0);
-        // Killed at a random point once it writes, whatever its start took.
-        for (int wait = 0; wait < 1000 && readFile(progressFile).empty(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        // Killed at a random point of its first, second or third write, counted in writes so
+        // that a slow machine moves the points, not the cases.
+        const int target = 1 + static_cast<int>(random() % 3);
+        for (int wait = 0; wait < 2000 && lastWrite() < target; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         killProcess(pid);
         EXPECT_EQ(waitProcess(pid), killedStatus);
+        if (target >= 2)
+            ++roundsPastTheFirstWrite;
 
         auto key = this->registry().openKey(productKey, KeyAccess::ReadOnly);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->readString(u"Emplacement"), u"kept");
-        // The number of the write that was going on; none when killed before its first.
-        int writing = 0;
-        std::istringstream progress(readFile(progressFile));
-        for (int k = 0; progress >> k;)
-            writing = k;
+        const int writing = lastWrite();
+        ASSERT_GE(writing, target);
         auto large = this->registry().openKey(u"SOFTWARE\\VEXCD\\Concurrent", KeyAccess::ReadOnly);
         const std::optional<std::u16string> value
             = large ? large->readString(u"Large") : std::nullopt;
@@ -345,7 +355,6 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
             // Killed before its first write ended; the value of the round before was deleted.
             EXPECT_LE(writing, 1);
         } else {
-            ++roundsWithAValue;
             const std::size_t colon = value->find(u':');
             ASSERT_NE(colon, std::u16string::npos);
             const int k = std::stoi(std::string(value->begin(), value->begin() + colon));
@@ -357,8 +366,8 @@ TYPED_TEST(RegistryContract, AWriterKilledMidWriteLeavesAStoreThatReads)
         if (large)
             this->registry().deleteKey(u"SOFTWARE\\VEXCD\\Concurrent");
     }
-    // Most kills land after a first write, so that the check above means something.
-    EXPECT_GT(roundsWithAValue, 50);
+    // Most rounds find a whole value to check (a store without one there fails above).
+    EXPECT_GT(roundsPastTheFirstWrite, 50);
     // The next write sweeps the temporary files that the killed writers left.
     this->create(productKey)->writeString(u"After", u"yes");
     for (const auto& entry : std::filesystem::directory_iterator(storeFile().parent_path()))
