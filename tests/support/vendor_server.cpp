@@ -10,7 +10,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -18,7 +17,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
@@ -413,20 +411,12 @@ int VendorServer::counter(const std::string& name)
 std::string VendorServer::control(
     const std::string& method, const std::string& target, const std::string& body)
 {
-    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int sock = connectToLoopback(httpPort_);
     if (sock < 0)
-        throw std::runtime_error("vendor server control: no socket");
+        throw std::runtime_error("vendor server control: cannot connect");
     timeval timeout { 10, 0 };
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(httpPort_);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(sock);
-        throw std::runtime_error("vendor server control: cannot connect");
-    }
     const std::string request = method + " " + target + " HTTP/1.1\r\nHost: " + kHost
         + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"
         + body;

@@ -5,8 +5,8 @@
 #include "vexinstall/package_file.h"
 #include "vexinstall/ui/Principale.h"
 #include "vexinstall/ui/download_page.h"
-#include "vexinstall_fixture.h"
 #include "widgets.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,43 +29,7 @@ using vex::ui::MessageAnswer;
 
 namespace {
 
-const char* kVersionAnswer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<reponse>"
-                             "<version>14.0.2</version><date>12/06/2023</date>"
-                             "<dateversion>15/06/2023</dateversion></reponse>";
-
-class DownloadPages : public vex::test::ServerTest {
-protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        vendorServer().setVersionAnswer("*", kVersionAnswer);
-        mark = QString::fromStdString((vex::test::root() / "ran.txt").string());
-    }
-
-    // A package that leaves a mark when it runs.
-    std::string script() const { return "#!/bin/sh\necho ran >> '" + mark.toStdString() + "'\n"; }
-
-    std::unique_ptr<TfmPrincipale> open(const QString& parameter,
-        const vex::vexinstall::Settings& settings = serverSettings(),
-        const QByteArray& descriptor = "1;8;14.0;CHR;Chronalis;\r\n")
-    {
-        auto window = std::make_unique<TfmPrincipale>(
-            parameter, productFolder(descriptor), settings, vex::platform::current());
-        window->centre().seconde = std::chrono::milliseconds(1);
-        return window;
-    }
-    static QString text(QWidget* window, const QString& name)
-    {
-        return find<QLabel>(window, name)->text();
-    }
-    static bool visible(QWidget* window, const QString& name)
-    {
-        return find<QWidget>(window, name)->isVisibleTo(window);
-    }
-    bool ran() const { return QFileInfo::exists(mark); }
-
-    QString mark;
-};
+using DownloadPages = vex::test::WindowTest;
 
 TEST_F(DownloadPages, FullPackageOverHttpIsInstalledAndTheProgramEnds)
 {
@@ -83,8 +47,7 @@ TEST_F(DownloadPages, FullPackageOverHttpIsInstalledAndTheProgramEnds)
 
 TEST_F(DownloadPages, FullPackageOverFtpWhenHttpFails)
 {
-    // Over 2048 bytes: a smaller file on the FTP server counts as not published yet.
-    vendorServer().publish("instchr14.exe", script() + std::string(3000, '#') + '\n');
+    vendorServer().publish("instchr14.exe", script());
     vendorServer().setHttpFault("500", "/sv/instchr14.exe");
     auto window = open({});
     vex::test::messages().expect(MessageAnswer::Ok, u"Installation terminée."_s);

@@ -1,8 +1,8 @@
 // Pages 3 and 4: the manual procedures, when every automatic path failed.
 #include "platform/platform.h"
 #include "vexinstall/ui/Principale.h"
-#include "vexinstall_fixture.h"
 #include "widgets.h"
+#include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,34 +24,18 @@ using vex::ui::MessageAnswer;
 
 namespace {
 
-class ManualProcedure : public vex::test::ServerTest {
+class ManualProcedure : public vex::test::WindowTest {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
+        WindowTest::SetUp();
         vendorServer().setVersionAnswer(
             "*", "<?xml version=\"1.0\"?><r><version>14.0.2</version></r>");
-        mark = QString::fromStdString((vex::test::root() / "ran.txt").string());
         // Packages other tests published: here every automatic path fails.
         for (const char* name : { "instchr14.exe", "silentchr14sv.exe" })
             vendorServer().unpublish(name);
     }
 
-    std::unique_ptr<TfmPrincipale> open(const QString& parameter)
-    {
-        auto window = std::make_unique<TfmPrincipale>(
-            parameter, productFolder(), serverSettings(), vex::platform::current());
-        window->centre().seconde = std::chrono::milliseconds(1);
-        return window;
-    }
-    static int page(TfmPrincipale& window)
-    {
-        return find<QStackedWidget>(&window, u"pgEtapes"_s)->currentIndex();
-    }
-    static QString text(QWidget* window, const QString& name)
-    {
-        return find<QLabel>(window, name)->text();
-    }
     QString base() const
     {
         return u"127.0.0.1:"_s + QString::number(vendorServer().httpPort()) + u"/sv/"_s;
@@ -60,9 +44,8 @@ protected:
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho ran >> '" + mark.toUtf8() + "'\n");
+        file.write(QByteArray::fromStdString(script()));
     }
-    bool ran() const { return QFileInfo::exists(mark); }
     // After a refused update transfer, with page 4 filled in.
     std::unique_ptr<TfmPrincipale> failedUpdate()
     {
@@ -84,8 +67,6 @@ protected:
                 return true;
         return false;
     }
-
-    QString mark;
 };
 
 TEST_F(ManualProcedure, ContinueAfterAFailedFullDownload)

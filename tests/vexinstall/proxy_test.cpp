@@ -8,8 +8,8 @@
 #include "proxy_server.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/ui/Principale.h"
-#include "vexinstall_fixture.h"
 #include "widgets.h"
+#include "window_fixture.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -28,10 +28,6 @@ using vex::test::vendorServer;
 using vex::ui::MessageAnswer;
 
 namespace {
-
-const char* kVersionAnswer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<reponse>"
-                             "<version>14.0.2</version><date>12/06/2023</date>"
-                             "<dateversion>15/06/2023</dateversion></reponse>";
 
 const std::string kUser = "alice";
 const std::string kPassword = "Zq7-mot-de-passe-4Kx";
@@ -61,16 +57,14 @@ private:
     std::optional<QByteArray> old_;
 };
 
-class ThroughProxy : public vex::test::ServerTest {
+class ThroughProxy : public vex::test::WindowTest {
 protected:
     void SetUp() override
     {
         if (ProxyServer::program().empty())
             GTEST_SKIP() << "tinyproxy is not installed (scripts/install-deps.sh installs it)";
-        ServerTest::SetUp();
-        vendorServer().setVersionAnswer("*", kVersionAnswer);
+        WindowTest::SetUp();
         proxy = std::make_unique<ProxyServer>(ProxyServer::Options { kUser, kPassword });
-        mark = QString::fromStdString((vex::test::root() / "ran.txt").string());
     }
 
     // The product folder with the custom proxy settings, as the installer's dialog stores them.
@@ -88,36 +82,18 @@ protected:
         return folder;
     }
 
-    std::unique_ptr<TfmPrincipale> open(const QString& parameter, const QString& folder)
-    {
-        auto window = std::make_unique<TfmPrincipale>(
-            parameter, folder, serverSettings(), vex::platform::current());
-        window->centre().seconde = std::chrono::milliseconds(1);
-        return window;
-    }
-
-    // A package that leaves a mark when it runs; over 2048 bytes, so that the FTP server
-    // counts it as published.
-    std::string package() const
-    {
-        return "#!/bin/sh\necho ran >> '" + mark.toStdString() + "'\n" + std::string(3000, '#')
-            + '\n';
-    }
-    bool ran() const { return QFileInfo::exists(mark); }
-
     static std::string viaProxy(const std::string& pathAndQuery)
     {
         return "GET " + vendorServer().httpBase() + pathAndQuery + " HTTP/1.1";
     }
 
     std::unique_ptr<ProxyServer> proxy;
-    QString mark;
 };
 
 TEST_F(ThroughProxy, VersionQueryAndHttpDownloadGoThroughIt)
 {
-    vendorServer().publish("instchr14.exe", package());
-    auto window = open({}, folderWithProxy(kUser, kPassword));
+    vendorServer().publish("instchr14.exe", script());
+    auto window = openOn({}, folderWithProxy(kUser, kPassword));
     EXPECT_EQ(find<QLabel>(window.get(), u"lbVersion"_s)->text(), u"14.0.2"_s);
 
     vex::test::messages().expect(MessageAnswer::Ok, u"Installation terminée."_s);
@@ -157,7 +133,7 @@ class ProxyRefusal : public ThroughProxy, public ::testing::WithParamInterface<R
 TEST_P(ProxyRefusal, IsToldInItsOwnWordsAndFtpGoesDirect)
 {
     const RefusalCase& c = GetParam();
-    vendorServer().publish("silentchr14sv.exe", package());
+    vendorServer().publish("silentchr14sv.exe", script());
     const QByteArray proxyAddress
         = "http://" + QByteArray(ProxyServer::kHost) + ':' + QByteArray::number(proxy->port());
     Environment allProxy("all_proxy", proxyAddress);
@@ -166,7 +142,7 @@ TEST_P(ProxyRefusal, IsToldInItsOwnWordsAndFtpGoesDirect)
 
     vex::test::messages().expect(MessageAnswer::Ok, refusal);
     const QString folder = folderWithProxy(c.user, c.password);
-    auto window = open(u"sv"_s, folder);
+    auto window = openOn(u"sv"_s, folder);
     EXPECT_EQ(find<QLabel>(window.get(), u"lbVersionSV"_s)->text(),
         QString::fromUtf16(kAucuneInformation));
 

@@ -6,8 +6,8 @@
 #include "ports.h"
 #include "vexinstall/package_signature.h"
 #include "vexinstall/ui/Principale.h"
-#include "vexinstall_fixture.h"
 #include "widgets.h"
+#include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -27,33 +27,14 @@ using vex::ui::MessageAnswer;
 
 namespace {
 
-class Security : public vex::test::ServerTest {
+class Security : public vex::test::WindowTest {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
-        vendorServer().setVersionAnswer(
-            "*", "<?xml version=\"1.0\"?><r><version>14.0.2</version></r>");
-        mark = QString::fromStdString((vex::test::root() / "ran.txt").string());
+        WindowTest::SetUp();
         folder = productFolder();
     }
 
-    std::unique_ptr<TfmPrincipale> open(
-        const QString& parameter, const Settings& settings = serverSettings())
-    {
-        auto window = std::make_unique<TfmPrincipale>(
-            parameter, folder, settings, vex::platform::current());
-        window->centre().seconde = std::chrono::milliseconds(1);
-        return window;
-    }
-
-    // A package that leaves a mark when it runs, over 2048 bytes so that the FTP server's copy
-    // counts as published.
-    std::string script() const
-    {
-        return "#!/bin/sh\necho ran >> '" + mark.toStdString() + "'\n" + std::string(3000, '#')
-            + '\n';
-    }
     // The package at `path` with a signature of the vendor's key over other bytes.
     void writeWronglySigned(const QString& path) const
     {
@@ -68,9 +49,7 @@ protected:
         ASSERT_TRUE(package.open(QIODevice::Append));
         package.write("echo more >> /dev/null\n");
     }
-    bool ran() const { return QFileInfo::exists(mark); }
 
-    QString mark;
     QString folder;
 };
 
@@ -98,7 +77,7 @@ TEST_P(NeverRun, PackageWhoseSignatureDoesNotHold)
         }
         if (c.way == UnsignedCase::TamperedFtpOnly)
             vendorServer().setHttpFault("500", "/sv/instchr14.exe");
-        auto window = open({});
+        auto window = openOn({}, folder);
         vex::test::click(window.get(), u"btInstallComplete"_s);
         EXPECT_TRUE(find<QWidget>(window.get(), u"pnErreur"_s)->isVisibleTo(window.get()));
         EXPECT_EQ(vendorServer().counter("ftp RETR instchr14.exe"), 1); // both ways were tried
@@ -110,7 +89,7 @@ TEST_P(NeverRun, PackageWhoseSignatureDoesNotHold)
         writeWronglySigned(folder + u"instchr14.exe"_s);
         vex::test::messages().expect(
             MessageAnswer::Ok, u"sa signature n'est pas celle de l'éditeur"_s);
-        auto window = open(u"cd"_s);
+        auto window = openOn(u"cd"_s, folder);
         // F5 tries again, and is refused again.
         vex::test::messages().expect(
             MessageAnswer::Ok, u"sa signature n'est pas celle de l'éditeur"_s);
@@ -120,7 +99,7 @@ TEST_P(NeverRun, PackageWhoseSignatureDoesNotHold)
     case UnsignedCase::SuppliedManually: {
         vendorServer().unpublish("instchr14.exe");
         vendorServer().setFtpFault("wrong-password");
-        auto window = open({});
+        auto window = openOn({}, folder);
         vex::test::click(window.get(), u"btInstallComplete"_s);
         vex::test::clipboard().expect();
         vex::test::click(window.get(), u"btSuiteManuelle"_s);
@@ -178,7 +157,7 @@ TEST_F(Security, PasswordsStayOutOfFilesAndWindows)
     // The FTP log-in fails, so its error is shown, and the manual procedure follows.
     vendorServer().setFtpFault("wrong-password");
     const Settings settings = serverSettings();
-    auto window = open({}, settings);
+    auto window = openOn({}, folder, settings);
     vex::test::click(window.get(), u"btInstallComplete"_s);
     vex::test::clipboard().expect();
     vex::test::click(window.get(), u"btSuiteManuelle"_s);
