@@ -1,5 +1,6 @@
 #include "vexinstall/package_file.h"
 
+#include "vexinstall/background_hasher.h"
 #include "vexinstall/package_signature.h"
 #include "vexinstall/settings.h"
 
@@ -133,7 +134,7 @@ bool PackageFile::begin(bool resume, const PartialDescription& description)
             file_.reset();
             return false;
         }
-        hasher_ = std::make_unique<PackageHasher>();
+        hasher_ = std::make_unique<BackgroundHasher>();
         if (continuing && !hashPresent()) {
             errorText_ = u"Impossible de lire le fichier %1."_s.arg(
                 QDir::toNativeSeparators(partialPath_));
@@ -156,7 +157,7 @@ bool PackageFile::begin(bool resume, const PartialDescription& description)
     }
     present_ = 0;
     file_ = std::move(temporary);
-    hasher_ = std::make_unique<PackageHasher>();
+    hasher_ = std::make_unique<BackgroundHasher>();
     return true;
 }
 

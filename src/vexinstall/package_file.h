@@ -16,7 +16,7 @@ class QLockFile;
 
 namespace vex::vexinstall {
 
-class PackageHasher;
+class BackgroundHasher;
 
 // What the source said of the content a partial file holds the beginning of.
 struct PartialDescription {
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QFile> file_;
     // The digest follows the bytes as they are written: the check at the end reads nothing.
-    std::unique_ptr<PackageHasher> hasher_;
+    std::unique_ptr<BackgroundHasher> hasher_;
     bool shared_ = true; // false: a private file, nothing to continue
     std::int64_t present_ = 0;
     PartialDescription description_;
