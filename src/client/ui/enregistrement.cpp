@@ -2,6 +2,7 @@
 
 #include "client/deploiement_client.h"
 #include "common/program_folder.h"
+#include "ui/form_widgets.h"
 #include "ui/messages.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
@@ -100,33 +101,6 @@ QPixmap imageDefil()
     return image;
 }
 
-QLabel* etiquette(
-    QWidget* parent, const QString& nom, const QString& texte, QRect place, bool gras = false)
-{
-    auto* label = new QLabel(texte, parent);
-    if (!nom.isEmpty())
-        label->setObjectName(nom);
-    label->setGeometry(place);
-    if (gras) {
-        QFont police = label->font();
-        police.setBold(true);
-        police.setPointSize(10);
-        label->setFont(police);
-    }
-    return label;
-}
-
-QWidget* panneauBlanc(QWidget* parent, QRect place)
-{
-    auto* panneau = new QWidget(parent);
-    panneau->setGeometry(place);
-    panneau->setAutoFillBackground(true);
-    QPalette palette = panneau->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panneau->setPalette(palette);
-    return panneau;
-}
-
 QPushButton* bouton(QWidget* parent, const QString& nom, const QString& texte, int gauche)
 {
     auto* button = new QPushButton(texte, parent);
@@ -177,15 +151,18 @@ void TfmEnregistrement::construire()
     auto* colonne = new QLabel(tsBienvenue);
     colonne->setGeometry(0, 0, kColonneImage, kHauteurPages);
     colonne->setPixmap(imageColonne());
-    QWidget* blanc = panneauBlanc(
+    QWidget* blanc = ui::whitePanel(
         tsBienvenue, QRect(kColonneImage, 0, kLargeur - kColonneImage, kHauteurPages));
     const int largeurTexte = kLargeur - kColonneImage - 32;
-    lbBienvenue = etiquette(blanc, u"lbBienvenue"_s, {}, QRect(16, 20, largeurTexte, 20), true);
-    lbNomLogiciel = etiquette(blanc, u"lbNomLogiciel"_s, {}, QRect(16, 42, largeurTexte, 20), true);
-    lbAssistProduit = etiquette(blanc, u"lbAssistProduit"_s, {}, QRect(16, 84, largeurTexte, 16));
-    etiquette(blanc, {}, u"système. Pour continuer, cliquez sur Installer."_s,
+    lbBienvenue
+        = ui::placedLabel(blanc, u"lbBienvenue"_s, {}, QRect(16, 20, largeurTexte, 20), 10, true);
+    lbNomLogiciel
+        = ui::placedLabel(blanc, u"lbNomLogiciel"_s, {}, QRect(16, 42, largeurTexte, 20), 10, true);
+    lbAssistProduit
+        = ui::placedLabel(blanc, u"lbAssistProduit"_s, {}, QRect(16, 84, largeurTexte, 16));
+    ui::placedLabel(blanc, {}, u"système. Pour continuer, cliquez sur Installer."_s,
         QRect(16, 100, largeurTexte, 16));
-    QLabel* avertissement = etiquette(blanc, {},
+    QLabel* avertissement = ui::placedLabel(blanc, {},
         u"Ce logiciel est protégé par le droit d'auteur.\n"
         "Toute reproduction non autorisée est interdite."_s,
         QRect(16, 280, largeurTexte, 34));
@@ -198,12 +175,13 @@ void TfmEnregistrement::construire()
     // Progress page.
     tsInstall = new QWidget;
     tsInstall->setObjectName(u"tsInstall"_s);
-    QWidget* bandeau = panneauBlanc(tsInstall, QRect(0, 0, kLargeur, kHauteurBandeau));
-    lbInstLog = etiquette(bandeau, u"lbInstLog"_s, {}, QRect(16, 10, 400, 18));
+    QWidget* bandeau = ui::whitePanel(tsInstall, QRect(0, 0, kLargeur, kHauteurBandeau));
+    lbInstLog = ui::placedLabel(bandeau, u"lbInstLog"_s, {}, QRect(16, 10, 400, 18));
     QFont gras = lbInstLog->font();
     gras.setBold(true);
     lbInstLog->setFont(gras);
-    etiquette(bandeau, {}, u"L'application est en cours d'installation."_s, QRect(32, 30, 380, 16));
+    ui::placedLabel(
+        bandeau, {}, u"L'application est en cours d'installation."_s, QRect(32, 30, 380, 16));
     auto* image = new QLabel(bandeau);
     image->setGeometry(kLargeur - 44 - 8, 7, 44, 44);
     image->setPixmap(imageBandeau());
@@ -217,8 +195,8 @@ void TfmEnregistrement::construire()
     auto* icone = new QLabel(zone);
     icone->setGeometry(12, 8, 32, 32);
     icone->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
-    etiquette(zone, {}, u"Installation en cours ..."_s, QRect(53, 6, 400, 16));
-    lbAvancInstall = etiquette(zone, u"lbAvancInstall"_s, {}, QRect(53, 24, 400, 16));
+    ui::placedLabel(zone, {}, u"Installation en cours ..."_s, QRect(53, 6, 400, 16));
+    lbAvancInstall = ui::placedLabel(zone, u"lbAvancInstall"_s, {}, QRect(53, 24, 400, 16));
     pgbInstall = new QProgressBar(zone);
     pgbInstall->setObjectName(u"pgbInstall"_s);
     pgbInstall->setGeometry(53, 46, 417, 17);
@@ -240,16 +218,16 @@ void TfmEnregistrement::construire()
     colonneFin->setGeometry(0, 0, kColonneImage, kHauteurPages);
     colonneFin->setPixmap(imageColonne());
     QWidget* blancFin
-        = panneauBlanc(tsFin, QRect(kColonneImage, 0, kLargeur - kColonneImage, kHauteurPages));
-    lbFin = etiquette(blancFin, u"lbFin"_s, {}, QRect(16, 20, largeurTexte, 20), true);
-    lbFinInstall
-        = etiquette(blancFin, u"lbFinInstall"_s, {}, QRect(16, 42, largeurTexte, 20), true);
-    etiquette(blancFin, {}, u"Cliquez sur Terminer pour quitter l'assistant."_s,
+        = ui::whitePanel(tsFin, QRect(kColonneImage, 0, kLargeur - kColonneImage, kHauteurPages));
+    lbFin = ui::placedLabel(blancFin, u"lbFin"_s, {}, QRect(16, 20, largeurTexte, 20), 10, true);
+    lbFinInstall = ui::placedLabel(
+        blancFin, u"lbFinInstall"_s, {}, QRect(16, 42, largeurTexte, 20), 10, true);
+    ui::placedLabel(blancFin, {}, u"Cliquez sur Terminer pour quitter l'assistant."_s,
         QRect(16, 84, largeurTexte, 16));
     pgInstall->addTab(tsFin, u"tsFin"_s);
 
     // Buttons.
-    QWidget* boutons = panneauBlanc(this, QRect(0, kHauteurPages, kLargeur, kHauteurBoutons));
+    QWidget* boutons = ui::whitePanel(this, QRect(0, kHauteurPages, kLargeur, kHauteurBoutons));
     auto* separation = new QFrame(boutons);
     separation->setGeometry(0, 0, kLargeur, 2);
     separation->setFrameShape(QFrame::HLine);

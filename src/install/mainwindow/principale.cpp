@@ -8,6 +8,7 @@
 #include "install/wizard/ui/dlgLicence.h"
 #include "install/wizard/ui/images_installation.h"
 #include "ui/desktop.h"
+#include "ui/form_widgets.h"
 #include "ui/pump.h"
 
 #include <QApplication>
@@ -33,17 +34,6 @@ constexpr int kLargeurMise = 1199;
 constexpr int kLargeurMin = 731;
 constexpr int kHauteur = 561;
 constexpr int kHauteurImage = 489;
-
-QWidget* panneauBlanc(QWidget* parent, QRect place)
-{
-    auto* panneau = new QWidget(parent);
-    panneau->setGeometry(place);
-    panneau->setAutoFillBackground(true);
-    QPalette palette = panneau->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panneau->setPalette(palette);
-    return panneau;
-}
 
 QFont gras(QFont police, int taille)
 {
@@ -134,10 +124,7 @@ void TfmPrincipal::construire()
     setObjectName(u"fmPrincipal"_s);
     setWindowTitle(u"Installation Chronalis"_s);
     setFont(QFont(u"Tahoma"_s, 8));
-    setAutoFillBackground(true);
-    QPalette fond = palette();
-    fond.setColor(QPalette::Window, Qt::white);
-    setPalette(fond);
+    ui::fillWhite(this);
     resize(kLargeurMise, kHauteur);
 
     pgLogiciels = new QTabWidget(this);
@@ -147,7 +134,7 @@ void TfmPrincipal::construire()
 
     tbsUnInstall = new QWidget;
     tbsUnInstall->setObjectName(u"tbsUnInstall"_s);
-    QWidget* pnlUnInstall = panneauBlanc(tbsUnInstall, QRect(0, 0, 537, kHauteurImage));
+    QWidget* pnlUnInstall = ui::whitePanel(tbsUnInstall, QRect(0, 0, 537, kHauteurImage));
     pnlUnInstall->setObjectName(u"pnlUnInstall"_s);
     pgLogiciels->addTab(tbsUnInstall, u"tbsUnInstall"_s);
     pgLogiciels->addTab(construireInstall(), u"tbsInstall"_s);
@@ -172,7 +159,7 @@ void TfmPrincipal::construire()
     MemoAnalysePP->setPalette(rouge);
     PnAnalysePP->hide();
 
-    pnBoutons = panneauBlanc(this, QRect(0, 499, 727, 56));
+    pnBoutons = ui::whitePanel(this, QRect(0, 499, 727, 56));
     pnBoutons->setObjectName(u"pnBoutons"_s);
     auto* trait = new QFrame(pnBoutons);
     trait->setGeometry(0, 0, 727, 2);
@@ -208,7 +195,7 @@ QWidget* TfmPrincipal::construireInstall()
 {
     tbsInstall = new QWidget;
     tbsInstall->setObjectName(u"tbsInstall"_s);
-    QWidget* panneau = panneauBlanc(tbsInstall, QRect(0, 0, kLargeurMin, kHauteurImage));
+    QWidget* panneau = ui::whitePanel(tbsInstall, QRect(0, 0, kLargeurMin, kHauteurImage));
     panneau->setObjectName(u"pnlInstall"_s);
     ImgInstallation = new ImageInstallation(
         panneau, [this](QPoint point) { ImgInstallationMouseMove(point); },
@@ -227,7 +214,7 @@ QWidget* TfmPrincipal::construireDesinstal()
 {
     tbsDesinstal = new QWidget;
     tbsDesinstal->setObjectName(u"tbsDesinstal"_s);
-    panneauBlanc(tbsDesinstal, QRect(0, 0, kLargeurMin, kHauteurImage));
+    ui::whitePanel(tbsDesinstal, QRect(0, 0, kLargeurMin, kHauteurImage));
 
     auto* entete = new QLabel(tbsDesinstal);
     entete->setObjectName(u"imgEnteteDesinst"_s);
@@ -243,7 +230,7 @@ QWidget* TfmPrincipal::construireDesinstal()
     cote->setGeometry(541, 0, kLargeurMin - 541, kHauteurImage);
     cote->setPixmap(images::imageCoteDesinstallation(kLargeurMin - 541, kHauteurImage));
 
-    pnTxtDesinst = panneauBlanc(tbsDesinstal, QRect(1, 58, 539, 344));
+    pnTxtDesinst = ui::whitePanel(tbsDesinstal, QRect(1, 58, 539, 344));
     pnTxtDesinst->setObjectName(u"pnTxtDesinst"_s);
     auto* avertissement = new QLabel(
         u"Dès que vous aurez cliqué sur \"Désinstaller\", votre logiciel sera inutilisable."_s,

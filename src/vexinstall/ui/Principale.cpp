@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "ui/clickable_label.h"
 #include "ui/desktop.h"
+#include "ui/form_widgets.h"
 #include "ui/messages.h"
 #include "ui/pump.h"
 #include "vexinstall/package_installation.h"
@@ -79,10 +80,7 @@ TfmPrincipale::TfmPrincipale(const QString& parameter, const QString& programFol
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(629, 384);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    ui::fillWhite(this);
 
     pgEtapes = vexinstall::style::named(new QStackedWidget(this), u"pgEtapes"_s);
     auto* layout = new QVBoxLayout(this);

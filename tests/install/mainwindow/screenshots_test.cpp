@@ -43,7 +43,7 @@ protected:
     {
         MediaBuilder media_ = MediaBuilder::standard(media);
         const std::string bloc(256 * 1024, 'x');
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 480; ++i)
             media_.file("ishield/CHRr/22/Donnees/fichier" + std::to_string(i) + ".dat", bloc);
     }
 

@@ -8,6 +8,7 @@
 #include "install/wizard/ui/saisie_coordonnees.h"
 #include "ui/clickable_label.h"
 #include "ui/desktop.h"
+#include "ui/form_widgets.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
 
@@ -41,34 +42,6 @@ constexpr int kHauteurPages = kHauteur - kHauteurBoutons;
 constexpr int kColonne = 163;
 constexpr int kHauteurBandeau = 58;
 
-QWidget* panneauBlanc(QWidget* parent, QRect place)
-{
-    auto* panneau = new QWidget(parent);
-    panneau->setGeometry(place);
-    panneau->setAutoFillBackground(true);
-    QPalette palette = panneau->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    panneau->setPalette(palette);
-    return panneau;
-}
-
-QLabel* etiquette(QWidget* parent, const QString& nom, const QString& texte, QRect place,
-    int taille = 0, bool gras = false)
-{
-    auto* label = new QLabel(texte, parent);
-    if (!nom.isEmpty())
-        label->setObjectName(nom);
-    label->setGeometry(place);
-    if (taille > 0 || gras) {
-        QFont police = label->font();
-        if (taille > 0)
-            police.setPointSize(taille);
-        police.setBold(gras);
-        label->setFont(police);
-    }
-    return label;
-}
-
 void colorer(QWidget* widget, const QColor& couleur)
 {
     QPalette palette = widget->palette();
@@ -79,9 +52,9 @@ void colorer(QWidget* widget, const QColor& couleur)
 // The white banner of the inner sheets: a title, a line under it and a small picture.
 void bandeau(QWidget* feuille, const QString& titre, const QString& sousTitre, int motif)
 {
-    QWidget* haut = panneauBlanc(feuille, QRect(0, 0, kLargeur, kHauteurBandeau));
-    etiquette(haut, {}, titre, QRect(16, 10, 440, 18), 9, true);
-    etiquette(haut, {}, sousTitre, QRect(32, 31, 440, 16));
+    QWidget* haut = ui::whitePanel(feuille, QRect(0, 0, kLargeur, kHauteurBandeau));
+    ui::placedLabel(haut, {}, titre, QRect(16, 10, 440, 18), 9, true);
+    ui::placedLabel(haut, {}, sousTitre, QRect(32, 31, 440, 16));
     auto* image = new QLabel(haut);
     image->setGeometry(kLargeur - 48 - 12, 5, 48, 48);
     image->setPixmap(images::imageBandeau(motif));
@@ -110,7 +83,7 @@ QLineEdit* edition(QWidget* parent, const QString& nom, QRect place, int limite 
 
 QLabel* asterisque(QWidget* parent, QPoint ou)
 {
-    QLabel* label = etiquette(parent, {}, u"*"_s, QRect(ou, QSize(10, 16)), 0, true);
+    QLabel* label = ui::placedLabel(parent, {}, u"*"_s, QRect(ou, QSize(10, 16)), 0, true);
     colorer(label, Qt::red);
     return label;
 }
@@ -134,10 +107,7 @@ void TfmEnregistrement::construire()
     setObjectName(u"fmEnregistrement"_s);
     setFont(QFont(u"Tahoma"_s, 8));
     setFixedSize(kLargeur, kHauteur);
-    setAutoFillBackground(true);
-    QPalette fond = palette();
-    fond.setColor(QPalette::Window, Qt::white);
-    setPalette(fond);
+    ui::fillWhite(this);
 
     pgInstall = new QTabWidget(this);
     pgInstall->setObjectName(u"pgInstall"_s);
@@ -154,7 +124,7 @@ void TfmEnregistrement::construire()
     pgInstall->addTab(construireInstall(), u"tsInstall"_s);
     pgInstall->addTab(construireFin(), u"tsFin"_s);
 
-    QWidget* boutons = panneauBlanc(this, QRect(0, kHauteurPages, kLargeur, kHauteurBoutons));
+    QWidget* boutons = ui::whitePanel(this, QRect(0, kHauteurPages, kLargeur, kHauteurBoutons));
     boutons->setObjectName(u"pnBoutons"_s);
     auto* separation = new QFrame(boutons);
     separation->setGeometry(0, 0, kLargeur, 2);
@@ -188,13 +158,14 @@ QWidget* TfmEnregistrement::construireBienvenue()
     image->setObjectName(u"imgBienvenue"_s);
     image->setGeometry(0, 0, kColonne, kHauteurPages);
     image->setPixmap(images::imageColonne(kHauteurPages, config_.NomLogiciel()));
-    QWidget* texte = panneauBlanc(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
+    QWidget* texte = ui::whitePanel(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
     const int largeur = kLargeur - kColonne - 32;
-    etiquette(
+    ui::placedLabel(
         texte, {}, u"Bienvenue dans l'installation de "_s, QRect(16, 24, largeur, 22), 11, true);
-    lbNomLogiciel = etiquette(texte, u"lbNomLogiciel"_s, {}, QRect(16, 48, largeur, 22), 11, true);
-    lbAssistProduit = etiquette(texte, u"lbAssistProduit"_s, {}, QRect(16, 96, largeur, 16));
-    etiquette(
+    lbNomLogiciel
+        = ui::placedLabel(texte, u"lbNomLogiciel"_s, {}, QRect(16, 48, largeur, 22), 11, true);
+    lbAssistProduit = ui::placedLabel(texte, u"lbAssistProduit"_s, {}, QRect(16, 96, largeur, 16));
+    ui::placedLabel(
         texte, {}, u"système. Pour continuer, cliquez sur Suivant."_s, QRect(16, 112, largeur, 16));
     return page;
 }
@@ -204,9 +175,10 @@ QWidget* TfmEnregistrement::construireCLUF()
     QWidget* page = feuille(u"tsCLUF"_s);
     bandeau(page, u"Conditions générales Norvane"_s,
         u"Lisez les conditions générales de services avant de continuer."_s, 0);
-    QWidget* zone = panneauBlanc(
+    QWidget* zone = ui::whitePanel(
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
-    etiquette(zone, {}, u"Avant de continuer l'installation, veuillez prendre connaissance des "_s,
+    ui::placedLabel(zone, {},
+        u"Avant de continuer l'installation, veuillez prendre connaissance des "_s,
         QRect(32, 40, 480, 16));
     auto* lien
         = new ui::ClickableLabel(u"Conditions générales de services Norvane Software"_s, zone);
@@ -252,12 +224,13 @@ QWidget* TfmEnregistrement::construireCoord()
     QWidget* page = feuille(u"tsCoord"_s);
     bandeau(page, u"Coordonnées de l'établissement"_s,
         u"Elles figureront sur les documents édités par le logiciel."_s, 1);
-    QWidget* zone = panneauBlanc(
+    QWidget* zone = ui::whitePanel(
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
     // Each field: its label above it, a red asterisk after the label of a mandatory one.
     auto champ = [this, zone](const QString& nom, const QString& texte, QRect place, int limite,
                      bool obligatoire) {
-        etiquette(zone, {}, texte, QRect(place.left(), place.top() - 17, place.width() + 120, 16));
+        ui::placedLabel(
+            zone, {}, texte, QRect(place.left(), place.top() - 17, place.width() + 120, 16));
         if (obligatoire)
             asterisque(zone,
                 QPoint(place.left() + QFontMetrics(font()).horizontalAdvance(texte) + 3,
@@ -276,7 +249,7 @@ QWidget* TfmEnregistrement::construireCoord()
     edfax = champ(u"edfax"_s, u"Fax"_s, QRect(285, 240, 230, 21), 0, false);
     edmail = champ(u"edmail"_s, u"e-mail"_s, QRect(32, 290, 483, 21), 0, false);
     asterisque(zone, QPoint(32, 340));
-    etiquette(zone, {}, u" Champs obligatoires"_s, QRect(40, 340, 200, 16));
+    ui::placedLabel(zone, {}, u" Champs obligatoires"_s, QRect(40, 340, 200, 16));
     return page;
 }
 
@@ -285,9 +258,9 @@ QWidget* TfmEnregistrement::construireDossInstall()
     QWidget* page = feuille(u"tsDossInstall"_s);
     bandeau(page, u"Dossier d'installation"_s,
         u"Choisissez le dossier dans lequel le logiciel sera installé."_s, 2);
-    QWidget* zone = panneauBlanc(
+    QWidget* zone = ui::whitePanel(
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
-    lbDossInstall = etiquette(zone, u"lbDossInstall"_s, {}, QRect(32, 40, 483, 16));
+    lbDossInstall = ui::placedLabel(zone, u"lbDossInstall"_s, {}, QRect(32, 40, 483, 16));
     edDossInstall = edition(zone, u"edDossInstall"_s, QRect(32, 62, 380, 23));
     edDossInstall->setReadOnly(true);
     Button2 = new QPushButton(u"&Modifier ..."_s, zone);
@@ -295,7 +268,7 @@ QWidget* TfmEnregistrement::construireDossInstall()
     Button2->setGeometry(420, 61, 95, 25);
     Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    etiquette(zone, {},
+    ui::placedLabel(zone, {},
         u"Pour installer dans un autre dossier, cliquez sur Modifier et choisissez-le."_s,
         QRect(32, 100, 483, 16));
     return page;
@@ -306,10 +279,10 @@ QWidget* TfmEnregistrement::construireInstall()
     QWidget* page = feuille(u"tsInstall"_s);
     bandeau(page, u"Installation"_s,
         u"Les fichiers du logiciel sont copiés sur votre ordinateur."_s, 3);
-    QWidget* zone = panneauBlanc(
+    QWidget* zone = ui::whitePanel(
         page, QRect(0, kHauteurBandeau + 2, kLargeur, kHauteurPages - kHauteurBandeau - 2));
-    etiquette(zone, {}, u"Installation en cours ..."_s, QRect(65, 60, 417, 16), 0, true);
-    lbAvancInstall = etiquette(zone, u"lbAvancInstall"_s, {}, QRect(65, 82, 417, 16));
+    ui::placedLabel(zone, {}, u"Installation en cours ..."_s, QRect(65, 60, 417, 16), 0, true);
+    lbAvancInstall = ui::placedLabel(zone, u"lbAvancInstall"_s, {}, QRect(65, 82, 417, 16));
     pgbInstall = new QProgressBar(zone);
     pgbInstall->setObjectName(u"pgbInstall"_s);
     pgbInstall->setGeometry(65, 106, 417, 17);
@@ -332,7 +305,7 @@ QWidget* TfmEnregistrement::construireFin()
     image->setObjectName(u"imgFin"_s);
     image->setGeometry(0, 0, kColonne, kHauteurPages);
     image->setPixmap(images::imageColonne(kHauteurPages, config_.NomLogiciel()));
-    QWidget* texte = panneauBlanc(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
+    QWidget* texte = ui::whitePanel(page, QRect(kColonne, 0, kLargeur - kColonne, kHauteurPages));
     const int largeur = kLargeur - kColonne - 32;
     // The heading wraps with the product's name: its second line follows whatever height the
     // first one takes.
@@ -341,28 +314,28 @@ QWidget* TfmEnregistrement::construireFin()
     auto* lignes = new QVBoxLayout(titre);
     lignes->setContentsMargins(0, 0, 0, 0);
     lignes->setSpacing(0);
-    lbFinInstall = etiquette(titre, u"lbFinInstall"_s, {}, {}, 11, true);
+    lbFinInstall = ui::placedLabel(titre, u"lbFinInstall"_s, {}, {}, 11, true);
     lbFinInstall->setWordWrap(true);
     lignes->addWidget(lbFinInstall);
-    lignes->addWidget(etiquette(titre, {}, u"est terminée."_s, {}, 11, true));
+    lignes->addWidget(ui::placedLabel(titre, {}, u"est terminée."_s, {}, 11, true));
     lignes->addStretch();
-    Label26 = etiquette(texte, u"Label26"_s, u"Le Centre de Téléchargement des logiciels Norvane"_s,
-        QRect(16, 112, largeur, 16));
-    Label19 = etiquette(texte, u"Label19"_s,
+    Label26 = ui::placedLabel(texte, u"Label26"_s,
+        u"Le Centre de Téléchargement des logiciels Norvane"_s, QRect(16, 112, largeur, 16));
+    Label19 = ui::placedLabel(texte, u"Label19"_s,
         u"va maintenant procéder à la mise à jour de votre application."_s,
         QRect(16, 128, largeur, 16));
-    Label27 = etiquette(texte, u"Label27"_s,
+    Label27 = ui::placedLabel(texte, u"Label27"_s,
         u"Cliquez sur Télécharger pour lancer le Centre de Téléchargement."_s,
         QRect(16, 160, largeur, 32));
     Label27->setWordWrap(true);
     Label27->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label25 = etiquette(texte, u"Label25"_s, u"Cliquez sur Terminer pour quitter l'assistant."_s,
-        QRect(16, 200, largeur, 16));
-    pnconsult = panneauBlanc(texte, QRect(16, 224, largeur, 40));
+    Label25 = ui::placedLabel(texte, u"Label25"_s,
+        u"Cliquez sur Terminer pour quitter l'assistant."_s, QRect(16, 200, largeur, 16));
+    pnconsult = ui::whitePanel(texte, QRect(16, 224, largeur, 40));
     pnconsult->setObjectName(u"pnconsult"_s);
-    etiquette(pnconsult, {}, u"Cliquez sur Terminer pour terminer l'installation de "_s,
+    ui::placedLabel(pnconsult, {}, u"Cliquez sur Terminer pour terminer l'installation de "_s,
         QRect(0, 0, largeur, 16));
-    etiquette(pnconsult, {}, u"Chronalis Consultation."_s, QRect(0, 16, largeur, 16));
+    ui::placedLabel(pnconsult, {}, u"Chronalis Consultation."_s, QRect(0, 16, largeur, 16));
     pnconsult->hide();
     Label25->hide();
     return page;
