@@ -140,6 +140,8 @@ public:
     PageTitles titres;
 
 private:
+    // A full package the user supplied, checked and run; `page`, when given, tells the outcome.
+    bool installerPaquetFourni(WindowContract& window, PageProgress* page);
     void terminerInstallationComplete(WindowContract& window, bool reussi, const QString& message);
 
     // The version service moved the product to its next edition (a later query keeps it so).

@@ -152,23 +152,15 @@ bool DownloadCentre::InstallerPaquetPresent(WindowContract& window, PageProgress
     page.texte(u"Le fichier "_s + FFichierDL
         + u" est bien présent dans le répertoire. Installation en cours..."_s);
     window.tickNow();
-    if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
-        return false;
-    SupprimerManuels(platform_, programFolder_);
-    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
-    blInstallationTerminee = run.reussi;
-    if (!run.reussi) {
-        page.texte({});
-        window.error(run.echec);
-        return true;
-    }
-    page.texte(u"Installation réussie ! Vous pouvez fermer cette fenêtre."_s);
-    terminerInstallationComplete(window, true, felicitations(_strVersionForte));
-    Attendre(window, 5 * seconde);
-    return true;
+    return installerPaquetFourni(window, &page);
 }
 
 bool DownloadCentre::InstallerSecours(WindowContract& window)
+{
+    return installerPaquetFourni(window, nullptr);
+}
+
+bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress* page)
 {
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
@@ -176,9 +168,13 @@ bool DownloadCentre::InstallerSecours(WindowContract& window)
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
     blInstallationTerminee = run.reussi;
     if (!run.reussi) {
+        if (page)
+            page->texte({});
         window.error(run.echec);
         return true;
     }
+    if (page)
+        page->texte(u"Installation réussie ! Vous pouvez fermer cette fenêtre."_s);
     terminerInstallationComplete(window, true, felicitations(_strVersionForte));
     Attendre(window, 5 * seconde);
     return true;
