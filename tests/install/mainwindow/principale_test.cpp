@@ -200,25 +200,7 @@ TEST_F(PrincipaleTest, AWholeInstallationFromTheMediaStartsTheDownloadCentre)
     stockees.LireCoordonnees();
     EXPECT_EQ(stockees.Nom, u"Collège Jean Moulin"_s);
     EXPECT_EQ(stockees.Ville, u"Lyon"_s);
-    const std::map<std::string, std::string> attendus {
-        { "chrwres.exe", "programme 22" },
-        { "_logver.lic", "CHR;22;2.4;CHR;Chronalis Réseau" },
-        { "Modeles/Lettres/lettre.rtf", "lettre" },
-        { "Protege/lecture.txt", "lecture seule" },
-        { "chrclient.exe", "client du produit" },
-        { "client.exe", "client réseau" },
-        { "deploi.txt", "déploiement" },
-        { "midas.dll", "midas" },
-        { "ancien/libeay32.dll", "ssl ancien" },
-        { "dll/libeay32.dll", "ssl 1" },
-        { "dll/SSLEAY32.DLL", "ssl 2" },
-        { "dll/midas.dll", "midas" },
-        { "dll/ancien/libeay32.dll", "ssl ancien" },
-        { "commun.bpl", "commun" },
-        { "vexinstall.exe", "centre de téléchargement" },
-        { "wssntconfig.ini", "[Proxy]\r\n" },
-    };
-    EXPECT_EQ(filesUnder(d), attendus);
+    EXPECT_EQ(filesUnder(d), MediaBuilder::standardInstallation());
     for (const char* fichier : { "vexinstall.exe", "midas.dll", "Protege/lecture.txt" })
         EXPECT_TRUE(ownerWritable(d / fichier)) << fichier;
     const fs::path systeme = *platform::current().systemDirectory();

@@ -125,26 +125,7 @@ TEST_F(DeploiementTest, InstallsEveryPartOfTheMediaInItsPlace)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_GT(ticks, 10);
 
-    const std::map<std::string, std::string> attendus = {
-        { "chrwres.exe", "programme 22" },
-        { "_logver.lic", "CHR;22;2.4;CHR;Chronalis Réseau" },
-        { "Modeles/Lettres/lettre.rtf", "lettre" },
-        { "Protege/lecture.txt", "lecture seule" },
-        { "chrclient.exe", "client du produit" },
-        { "client.exe", "client réseau" },
-        { "deploi.txt", "déploiement" },
-        // The SSL libraries stay out of the top folder, not out of its sub-folders.
-        { "midas.dll", "midas" },
-        { "ancien/libeay32.dll", "ssl ancien" },
-        { "dll/libeay32.dll", "ssl 1" },
-        { "dll/SSLEAY32.DLL", "ssl 2" },
-        { "dll/midas.dll", "midas" },
-        { "dll/ancien/libeay32.dll", "ssl ancien" },
-        { "commun.bpl", "commun" },
-        { "vexinstall.exe", "centre de téléchargement" },
-        { "wssntconfig.ini", "[Proxy]\r\n" },
-    };
-    EXPECT_EQ(filesUnder(D), attendus);
+    EXPECT_EQ(filesUnder(D), MediaBuilder::standardInstallation());
     EXPECT_EQ(readFile(S / "libeay32.dll"), "ssl 1");
     EXPECT_EQ(readFile(S / "SSLEAY32.DLL"), "ssl 2");
     EXPECT_EQ(readFile(S / "ancien" / "libeay32.dll"), "ssl ancien");

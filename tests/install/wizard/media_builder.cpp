@@ -55,6 +55,29 @@ MediaBuilder MediaBuilder::standard(const fs::path& root, bool withSettings)
     return media;
 }
 
+std::map<std::string, std::string> MediaBuilder::standardInstallation()
+{
+    return {
+        { "chrwres.exe", "programme 22" },
+        { "_logver.lic", "CHR;22;2.4;CHR;Chronalis Réseau" },
+        { "Modeles/Lettres/lettre.rtf", "lettre" },
+        { "Protege/lecture.txt", "lecture seule" },
+        { "chrclient.exe", "client du produit" },
+        { "client.exe", "client réseau" },
+        { "deploi.txt", "déploiement" },
+        // The SSL libraries stay out of the top folder, not out of its sub-folders.
+        { "midas.dll", "midas" },
+        { "ancien/libeay32.dll", "ssl ancien" },
+        { "dll/libeay32.dll", "ssl 1" },
+        { "dll/SSLEAY32.DLL", "ssl 2" },
+        { "dll/midas.dll", "midas" },
+        { "dll/ancien/libeay32.dll", "ssl ancien" },
+        { "commun.bpl", "commun" },
+        { "vexinstall.exe", "centre de téléchargement" },
+        { "wssntconfig.ini", "[Proxy]\r\n" },
+    };
+}
+
 std::map<std::string, std::string> filesUnder(const fs::path& folder)
 {
     std::map<std::string, std::string> files;

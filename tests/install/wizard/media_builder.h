@@ -25,6 +25,9 @@ public:
     // download centre and, when asked, the settings file. "commun" is written in lower case
     // while the copy plan names "Commun\\DX".
     static MediaBuilder standard(const std::filesystem::path& root, bool withSettings = true);
+    // What the copy plan puts in the installation folder from the standard media (with its
+    // settings file), by relative path, with contents.
+    static std::map<std::string, std::string> standardInstallation();
 
 private:
     std::filesystem::path root_;
