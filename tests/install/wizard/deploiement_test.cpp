@@ -131,7 +131,7 @@ TEST_F(DeploiementTest, InstallsEveryPartOfTheMediaInItsPlace)
     EXPECT_EQ(readFile(S / "ancien" / "libeay32.dll"), "ssl ancien");
 
     // Read-only files and folders of the media arrive with only the archive attribute.
-    for (const auto& [chemin, contenu] : attendus)
+    for (const auto& [chemin, contenu] : MediaBuilder::standardInstallation())
         EXPECT_TRUE(ownerWritable(D / chemin)) << chemin;
     EXPECT_TRUE(fs::is_directory(D / "Protege"));
     EXPECT_TRUE(ownerWritable(S / "midas.dll"));
