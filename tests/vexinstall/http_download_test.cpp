@@ -40,17 +40,8 @@ TEST(Progress, PercentOfTheAnnouncedLength)
             << c.count << " of " << c.length;
 }
 
-class HttpDownload : public vex::test::ServerTest {
+class HttpDownload : public vex::test::DownloadTest {
 protected:
-    const std::string package = "instchr14.exe";
-
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        folder = productFolder();
-        local = folder + QString::fromStdString(package);
-    }
-
     bool download(TTelechargementHttp& http)
     {
         return http.Telechargement(QString::fromStdString(package), local);
@@ -66,9 +57,6 @@ protected:
         names.removeAll(QString::fromStdString(package) + u".part.info"_s);
         EXPECT_EQ(names, expected);
     }
-
-    QString folder;
-    QString local;
 };
 
 TEST_F(HttpDownload, StoresThePackageAndMovesTheBarInPercent)

@@ -59,8 +59,6 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const char* const kPackage = "instchr14.exe";
-
 // Both time-outs of the settings are this short, so that every fault ends quickly. The bound
 // of a call is this plus one second: a fault must never keep the user waiting longer than
 // the time-out the settings promise (one turn of the transfer loop, closing the connection and
@@ -70,15 +68,9 @@ constexpr int kTimeoutSeconds = 2;
 // every 50 ms, so a second without events means it is blocked.
 constexpr qint64 kLongestPauseMs = 1000;
 
-class NetworkFault : public vex::test::ServerTest, public ::testing::WithParamInterface<FaultCase> {
+class NetworkFault : public vex::test::DownloadTest,
+                     public ::testing::WithParamInterface<FaultCase> {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        folder = productFolder();
-        local = folder + QString::fromLatin1(kPackage);
-    }
-
     Settings settingsFor(const FaultCase& c)
     {
         Settings settings = serverSettings();
@@ -96,8 +88,6 @@ protected:
         return settings;
     }
 
-    QString folder;
-    QString local;
     vex::test::SilentServer silent;
 };
 
@@ -110,9 +100,9 @@ struct IgnoredPage : PageProgress {
 TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
 {
     const FaultCase& c = GetParam();
-    const std::filesystem::path published = vendorServer().publishOfSize(kPackage, 3'000'000);
+    const std::filesystem::path published = vendorServer().publishOfSize(package, 3'000'000);
     if (*c.fault != '\0' && c.protocol == Protocol::Http)
-        vendorServer().setHttpFault(c.fault, std::string("/sv/") + kPackage, c.params);
+        vendorServer().setHttpFault(c.fault, "/sv/" + package, c.params);
     else if (*c.fault != '\0')
         vendorServer().setFtpFault(c.fault);
     const Settings settings = settingsFor(c);
@@ -133,11 +123,11 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     clock.start();
     if (c.protocol == Protocol::Http) {
         TTelechargementHttp http(settings, {}, {}, &window);
-        downloaded = http.Telechargement(QString::fromLatin1(kPackage), local);
+        downloaded = http.Telechargement(QString::fromStdString(package), local);
         message = http.FError;
     } else {
         DemandeFtp demande;
-        demande.fichier = QString::fromLatin1(kPackage);
+        demande.fichier = QString::fromStdString(package);
         demande.fichierLocal = local;
         std::int64_t taille = 0;
         IgnoredPage page;

@@ -41,17 +41,8 @@ QString otherPublicKey()
 
 enum class Transport { Http, Ftp };
 
-class SignedDownload : public vex::test::ServerTest {
+class SignedDownload : public vex::test::DownloadTest {
 protected:
-    const std::string package = "instchr14.exe";
-
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        folder = productFolder();
-        local = folder + QString::fromStdString(package);
-    }
-
     // The download over one transport; the failure text in `why`.
     bool download(Transport transport, const Settings& settings, QString& why)
     {
@@ -79,9 +70,6 @@ protected:
         names.removeAll(u"_logver.lic"_s);
         EXPECT_EQ(names, QStringList());
     }
-
-    QString folder;
-    QString local;
 };
 
 struct RefusalCase {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace vex::test {
 
@@ -90,6 +91,21 @@ protected:
 class ServerTest : public VexinstallTest {
 protected:
     void SetUp() override { vendorServer().reset(); }
+};
+
+// Tests of one package's transfer: a product folder and the package's place in it.
+class DownloadTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        folder = productFolder();
+        local = folder + QString::fromStdString(package);
+    }
+
+    const std::string package = "instchr14.exe";
+    QString folder;
+    QString local;
 };
 
 } // namespace vex::test
