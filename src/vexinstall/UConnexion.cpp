@@ -195,8 +195,10 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
 {
     if (QFileInfo::exists(ALocalFile))
         QFile::remove(ALocalFile);
+    FSignatureRefusee = false;
     if (settings_.signingPublicKey.isEmpty()) {
         // Nothing that cannot be verified is fetched.
+        FSignatureRefusee = true;
         FError = QString::fromUtf16(kCleSignatureAbsente);
         return false;
     }
@@ -270,10 +272,12 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
     if (!signature) {
         file.discard();
         FError = signatureAbsente();
+        FSignatureRefusee = true;
         return false;
     }
     if (std::optional<QString> refused = file.complete(*signature, settings_.signingPublicKey)) {
         FError = *refused;
+        FSignatureRefusee = *refused != file.errorText();
         return false;
     }
     return QFileInfo::exists(ALocalFile);

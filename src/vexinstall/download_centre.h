@@ -30,6 +30,9 @@ struct IssueTelechargement {
     bool panneau = false; // the warning panel opens
     QString message;
     bool invitation = false; // with the way to the manual procedure
+    // For runs without a window, which tell a retry from a refusal.
+    bool signatureRefusee = false; // by either transport
+    int codeFtp = 0; // the FTP attempt's CodeFtp, 0 when it was not made
 };
 
 // The page titles; an empty one keeps the caption the window was designed with.
@@ -95,7 +98,7 @@ public:
     // FFichierDL names the interactive update package.
     IssueTelechargement TelechargerPaquet(bool complet, WindowContract& window, PageProgress& page);
     int TelechargerFTP(const QString& fichier, bool avecDate, QString& message,
-        WindowContract& window, PageProgress& page);
+        WindowContract& window, PageProgress& page, bool* signatureRefusee = nullptr);
 
     // --- installations: each ends with the program ---
     // After a full package download.
@@ -116,6 +119,8 @@ public:
     void CreerRaccourci();
     // The length of one second of the installation's pauses (tests shorten it).
     std::chrono::milliseconds seconde { 1000 };
+    // The exit code of the last package run, nullopt when none could start.
+    std::optional<int> codeSortiePaquet;
 
     // --- the fields of the download centre ---
     std::int64_t Taille = 0;

@@ -33,14 +33,15 @@ QString nomAffiche(const QString& fichier)
 } // namespace
 
 int DownloadCentre::TelechargerFTP(const QString& fichier, bool avecDate, QString& message,
-    WindowContract& window, PageProgress& page)
+    WindowContract& window, PageProgress& page, bool* signatureRefusee)
 {
     DemandeFtp demande;
     demande.fichier = fichier;
     demande.fichierLocal = FFichierINSTALL_LOCAL;
     demande.avecDate = avecDate;
     demande.strDateVersion = strDateVersion;
-    return vexinstall::TelechargerFTP(settings_, demande, message, Taille, window, page);
+    return vexinstall::TelechargerFTP(
+        settings_, demande, message, Taille, window, page, signatureRefusee);
 }
 
 IssueTelechargement DownloadCentre::TelechargerPaquet(
@@ -61,6 +62,7 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
             settings_, proxyForRequests(programFolder_, platform_),
             [&page](int position) { page.position(position); }, &window);
         http = attempt.Telechargement(FFichierDL, FFichierINSTALL_LOCAL);
+        issue.signatureRefusee = attempt.FSignatureRefusee;
         if (!http && !complet && !attempt.FError.isEmpty())
             window.error(attempt.FError);
     } catch (const std::exception& error) {
@@ -75,7 +77,10 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
         return issue;
 
     QString message;
-    const int code = TelechargerFTP(FFichierDL, complet, message, window, page);
+    bool signatureFtp = false;
+    const int code = TelechargerFTP(FFichierDL, complet, message, window, page, &signatureFtp);
+    issue.codeFtp = code;
+    issue.signatureRefusee = issue.signatureRefusee || signatureFtp;
     if (code == FtpTelecharge) {
         issue.reussi = true;
         return issue;
@@ -114,6 +119,7 @@ void DownloadCentre::InstallerComplet(WindowContract& window)
 {
     SupprimerManuels(platform_, programFolder_);
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    codeSortiePaquet = run.code;
     blInstallationTerminee = run.reussi;
     if (!run.reussi)
         window.error(run.echec);
@@ -166,6 +172,7 @@ bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress*
         return false;
     SupprimerManuels(platform_, programFolder_);
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    codeSortiePaquet = run.code;
     blInstallationTerminee = run.reussi;
     if (!run.reussi) {
         if (page)
@@ -185,6 +192,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    codeSortiePaquet = run.code;
     blInstallationTerminee = run.reussi;
     if (!run.reussi)
         window.error(run.echec);
@@ -194,6 +202,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 void DownloadCentre::InstallerMiseAJour(WindowContract& window)
 {
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    codeSortiePaquet = run.code;
     blInstallationTerminee = run.reussi;
     Attendre(window, 5 * seconde);
     if (!run.reussi) {

@@ -84,9 +84,13 @@ QDate lireDateCourte(const QString& text)
 }
 
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
-    std::int64_t& Taille, WindowContract& window, PageProgress& page)
+    std::int64_t& Taille, WindowContract& window, PageProgress& page, bool* signatureRefusee)
 {
+    bool ignoree = false;
+    bool& refusSignature = signatureRefusee ? *signatureRefusee : ignoree;
+    refusSignature = false;
     if (settings.signingPublicKey.isEmpty()) {
+        refusSignature = true;
         message = QString::fromUtf16(kCleSignatureAbsente);
         return FtpEchec;
     }
@@ -168,11 +172,13 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             if (ftp.run(tick, cancelled) != CURLE_OK) {
                 file.discard();
                 message = signatureAbsente();
+                refusSignature = true;
                 return FtpEchec;
             }
             if (std::optional<QString> refused
                 = file.complete(signature.bytes, settings.signingPublicKey)) {
                 message = *refused;
+                refusSignature = *refused != file.errorText();
                 return FtpEchec;
             }
             return FtpTelecharge;

@@ -42,9 +42,11 @@ struct DemandeFtp {
 };
 
 // Fetches the package. `message` receives the warning text of codes 2 to 4 (it is left as it
-// was when a retrieval breaks off); `Taille` ends in kilobytes.
+// was when a retrieval breaks off); `Taille` ends in kilobytes. `signatureRefusee`, when given,
+// tells whether a failure was the package's signature.
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
-    std::int64_t& Taille, WindowContract& window, PageProgress& page);
+    std::int64_t& Taille, WindowContract& window, PageProgress& page,
+    bool* signatureRefusee = nullptr);
 
 // "Téléchargement en cours - 3417 ko / 9765 ko".
 QString texteProgressionFtp(std::int64_t octets, std::int64_t tailleKo);

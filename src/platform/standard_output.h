@@ -1,0 +1,15 @@
+// The standard output of a windowed program: on Windows it has one only when whoever started
+// it gave it one (a redirection, a deployment tool reading it), never from the desktop.
+#pragma once
+
+#include <string_view>
+
+namespace vex::platform {
+
+// Whether the process was given a standard output it can write to.
+bool hasStandardOutput();
+
+// Writes UTF-8 text to it; false when there is none or the write failed.
+bool writeStandardOutput(std::string_view utf8);
+
+} // namespace vex::platform

@@ -1,0 +1,43 @@
+#include "platform/standard_output.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vex::platform {
+
+namespace {
+
+HANDLE standardOutput()
+{
+    HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return ::GetFileType(handle) == FILE_TYPE_UNKNOWN ? nullptr : handle;
+}
+
+} // namespace
+
+bool hasStandardOutput()
+{
+    return standardOutput() != nullptr;
+}
+
+bool writeStandardOutput(std::string_view utf8)
+{
+    HANDLE handle = standardOutput();
+    if (!handle)
+        return false;
+    while (!utf8.empty()) {
+        const DWORD chunk = static_cast<DWORD>(
+            std::min<size_t>(utf8.size(), std::numeric_limits<DWORD>::max() / 2));
+        DWORD written = 0;
+        if (!::WriteFile(handle, utf8.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        utf8.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace vex::platform
