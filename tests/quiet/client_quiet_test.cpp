@@ -38,7 +38,7 @@ class ClientQuiet : public QuietTest {
 protected:
     fs::path station() { return root(); }
     fs::path log() { return root() / "journal" / "client.log"; }
-    Run run(const Share& share, QStringList arguments = { u"/quiet"_s })
+    Outcome run(const Share& share, QStringList arguments = { u"/quiet"_s })
     {
         arguments.append(u"/log="_s + q(log()));
         return runProgram(QStringList { q(share.client) } + arguments, station(), log());
@@ -63,16 +63,17 @@ TEST_P(ClientCases, ExitStatusDiskAndLog)
 {
     const ClientCase& c = GetParam();
     const Share share = makeShare(makeFolder("serveur"), c.descriptor);
-    const Run result = run(share, c.arguments);
+    const Outcome result = run(share, c.arguments);
     EXPECT_EQ(result.code, c.status) << result.output << result.log;
     EXPECT_EQ(fs::exists(library("vexcore.dll")), c.libraries);
     EXPECT_EQ(fs::exists(library("chrdx.dll")), c.libraries);
     EXPECT_EQ(fs::exists(shortcut()), c.shortcut);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
-    if (c.status != 2)
+    if (c.status != 2) {
         EXPECT_NE(result.log.find("[client] Fin, code de sortie " + std::to_string(c.status)),
             std::string::npos)
             << result.log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClientCases,
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClientCases,
             "aucun programme pour les postes de travail" },
         ClientCase { "UnknownOption", { u"/quiet"_s, u"/silencieux"_s }, kChronalis, 2, false,
             false, "Option inconnue : « /silencieux »" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ClientQuiet, SecondRunOnASetUpWorkstationChangesNothing)
 {
@@ -94,7 +95,7 @@ TEST_F(ClientQuiet, SecondRunOnASetUpWorkstationChangesNothing)
     ASSERT_EQ(run(share).code, 0);
     const auto before = fs::last_write_time(library("chrdx.dll"));
     const std::string link = readText(shortcut());
-    const Run again = run(share);
+    const Outcome again = run(share);
     EXPECT_EQ(again.code, 0) << again.log;
     EXPECT_EQ(fs::last_write_time(library("chrdx.dll")), before);
     EXPECT_EQ(readText(shortcut()), link);
@@ -112,7 +113,7 @@ TEST_F(ClientQuiet, TwoRunsAtOnceLeaveOneShortcutAndWholeLibraries)
     startProgram(first, argv, station());
     startProgram(second, argv, station());
     EXPECT_EQ(finish(first, log()).code, 0);
-    const Run last = finish(second, log());
+    const Outcome last = finish(second, log());
     EXPECT_EQ(last.code, 0) << last.log;
     EXPECT_TRUE(
         VendorServer::sameContent(share.folder / "dll" / "chrdx.dll", library("chrdx.dll")));
@@ -139,7 +140,7 @@ TEST_F(ClientQuiet, SystemFolderWithoutRightsIsNotAllowed)
         = nobody({ q(share.client), u"/quiet"_s, u"/log="_s + q(log()) });
     if (!argv)
         GTEST_SKIP() << "needs root to run the client as nobody";
-    const Run result = runProgram(*argv, station(), log());
+    const Outcome result = runProgram(*argv, station(), log());
     EXPECT_EQ(result.code, 11) << result.output << result.log;
     EXPECT_FALSE(fs::exists(library("chrdx.dll")));
     EXPECT_NE(result.log.find("Une erreur est survenue pendant la copie des fichiers dll"),
@@ -152,7 +153,7 @@ TEST_F(ClientQuiet, FullDiskIsACopyFailure)
     const Share share = makeShare(makeFolder("serveur"), kChronalis, 4u << 20);
     // A file-size limit stands for the full disk; the signal it raises is ignored, so that
     // the write fails instead of killing the program.
-    const Run result = runProgram(
+    const Outcome result = runProgram(
         { u"/bin/sh"_s, u"-c"_s, u"trap '' XFSZ; ulimit -f 1024; exec \"$0\" /quiet \"$1\""_s,
             q(share.client), u"/log="_s + q(log()) },
         station(), log());
@@ -164,7 +165,7 @@ TEST_F(ClientQuiet, UsageOnStandardOutputWithoutABox)
 {
     const Share share = makeShare(makeFolder("serveur"), kChronalis);
     for (const QString& argument : { u"/?"_s, u"-x"_s }) {
-        const Run result = runProgram({ q(share.client), argument }, station(), log());
+        const Outcome result = runProgram({ q(share.client), argument }, station(), log());
         EXPECT_EQ(result.code, 2) << argument.toStdString();
         EXPECT_NE(
             result.output.find("Utilisation : client [/quiet] [/log=FICHIER]"), std::string::npos)

@@ -50,7 +50,7 @@ protected:
         return { q(media() / "install"), u"/quiet"_s, u"/accept"_s, u"/dir="_s + q(folder()),
             u"/details="_s + q(detailsFile), u"/log="_s + q(log()) };
     }
-    Run install(QStringList argv) { return runProgram(argv, root(), log()); }
+    Outcome install(QStringList argv) { return runProgram(argv, root(), log()); }
 };
 
 struct InstallCase {
@@ -74,7 +74,7 @@ TEST_P(InstallCases, ExitStatusDiskAndLog)
                        [&](const QString& a) { return a.startsWith(option); }),
             argv.end());
     argv += c.add;
-    const Run result = install(argv);
+    const Outcome result = install(argv);
     EXPECT_EQ(result.code, c.status) << result.output << result.log;
     EXPECT_EQ(fs::exists(folder() / "chrwres.exe"), c.installed);
     EXPECT_EQ(stored(u"Emplacement").has_value(), c.installed);
@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallCases,
             "Le champ « Ville » contient un caractère qui ne peut pas être enregistré" },
         InstallCase {
             "DetailsFileMissing", "", {}, { u"/nodownload"_s }, 5, false, "ne peut pas être lu" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(InstallQuiet, InstallsThenStartsTheDownloadCentreUnattended)
 {
-    const Run result = install(installLine(details()));
+    const Outcome result = install(installLine(details()));
     EXPECT_EQ(result.code, 0) << result.output << result.log;
     EXPECT_NE(readText(folder() / "paquet-installe.txt").find("complet"), std::string::npos);
     EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
@@ -127,7 +127,7 @@ TEST_F(InstallQuiet, SecondRunChangesNothing)
     ASSERT_EQ(install(installLine(details()) << u"/nodownload"_s).code, 0);
     const std::string store = readText(root() / "var/lib/vexcd/HKLM.reg");
     const std::string program = readText(folder() / "chrwres.exe");
-    const Run again = install(installLine(details()) << u"/nodownload"_s);
+    const Outcome again = install(installLine(details()) << u"/nodownload"_s);
     EXPECT_EQ(again.code, 0) << again.log;
     EXPECT_EQ(readText(root() / "var/lib/vexcd/HKLM.reg"), store);
     EXPECT_EQ(readText(folder() / "chrwres.exe"), program);
@@ -138,7 +138,9 @@ TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
 {
     ASSERT_EQ(install(installLine(details())).code, 0);
     ASSERT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
-    const Run result
+    // The uninstaller the product leaves in its folder.
+    fs::copy_file(media() / "install", folder() / "install");
+    const Outcome result
         = install({ q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) });
     EXPECT_EQ(result.code, 0) << result.output << result.log;
     EXPECT_FALSE(platform::current().registry().keyExists(kProductKey));
@@ -157,7 +159,7 @@ TEST_F(InstallQuiet, MissingMediaFolderIsACopyFailure)
     const fs::path copy = root() / "media";
     fs::copy(media(), copy, fs::copy_options::recursive);
     fs::remove_all(copy / "ishield" / "CHRr" / "22");
-    const Run result
+    const Outcome result
         = runProgram({ q(copy / "install"), u"/quiet"_s, u"/accept"_s, u"/dir="_s + q(folder()),
                          u"/details="_s + q(details()), u"/log="_s + q(log()), u"/nodownload"_s },
             root(), log());
@@ -178,7 +180,7 @@ TEST_F(InstallQuiet, RightsRefusals)
     std::optional<QStringList> argv = nobody(installLine(detailsFile) << u"/nodownload"_s);
     if (!argv)
         GTEST_SKIP() << "needs root to run the installer as nobody";
-    Run result = install(*argv);
+    Outcome result = install(*argv);
     EXPECT_EQ(result.code, 5) << result.output << result.log;
     EXPECT_NE(result.log.find("Vous ne disposez pas des droits nécessaires pour créer un fichier"),
         std::string::npos)
@@ -196,7 +198,7 @@ TEST_F(InstallQuiet, RightsRefusals)
 
 TEST_F(InstallQuiet, UsageOnStandardOutput)
 {
-    const Run result = install({ q(media() / "install"), u"/?"_s });
+    const Outcome result = install({ q(media() / "install"), u"/?"_s });
     EXPECT_EQ(result.code, 2);
     EXPECT_NE(result.output.find("install /quiet /accept /dir=DOSSIER /details=FICHIER"),
         std::string::npos)

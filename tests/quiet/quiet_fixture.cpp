@@ -43,20 +43,20 @@ QProcess* startProgram(QProcess& process, const QStringList& argv, const fs::pat
     return &process;
 }
 
-Run finish(QProcess& process, const fs::path& log)
+Outcome finish(QProcess& process, const fs::path& log)
 {
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
     }
-    Run run;
+    Outcome run;
     run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.output = process.readAll().toStdString();
     run.log = readText(log);
     return run;
 }
 
-Run runProgram(const QStringList& argv, const fs::path& root, const fs::path& log,
+Outcome runProgram(const QStringList& argv, const fs::path& root, const fs::path& log,
     const QStringList& extraEnvironment)
 {
     QProcess process;
@@ -81,6 +81,8 @@ std::optional<QStringList> nobody(const QStringList& argv)
 void handOver(const fs::path& folder)
 {
     ::chown(folder.c_str(), nobodyUid(), nobodyGid());
+    if (!fs::is_directory(folder))
+        return;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         ::chown(entry.path().c_str(), nobodyUid(), nobodyGid());
 }

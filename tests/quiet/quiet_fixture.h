@@ -26,7 +26,7 @@ inline QString q(const fs::path& path)
     return QString::fromStdU16String(path.u16string());
 }
 
-struct Run {
+struct Outcome {
     int code = -1; // -1: killed or crashed
     std::string output; // standard output and error
     std::string log; // the log file after the run
@@ -45,14 +45,14 @@ void writeText(const fs::path& file, const std::string& text);
 // (no message box could be answered), and waits for its end.
 QProcess* startProgram(QProcess& process, const QStringList& argv, const fs::path& root,
     const QStringList& extraEnvironment = {});
-Run finish(QProcess& process, const fs::path& log);
-Run runProgram(const QStringList& argv, const fs::path& root, const fs::path& log,
+Outcome finish(QProcess& process, const fs::path& log);
+Outcome runProgram(const QStringList& argv, const fs::path& root, const fs::path& log,
     const QStringList& extraEnvironment = {});
 
 // The argv that runs `argv` as nobody; nullopt when this test cannot switch users.
 std::optional<QStringList> nobody(const QStringList& argv);
 
-// Makes a folder and its files writable by nobody.
+// Hands a file, or a folder and its files, over to nobody.
 void handOver(const fs::path& folder);
 
 // The media and the vendor's servers, made once for the suite: building the media copies

@@ -30,7 +30,7 @@ enum class Setup {
     None,
     BothTransportsDown, // HTTP answers 500, the FTP server refuses the log-in
     Unsigned, // the package is published without its signature
-    Unpublished, // neither server has it, and its release date has passed
+    Refused, // the web server refuses the package, the FTP server's data connection is refused
     Failing, // the package ends with status 3
     UnsignedOnDisk, // "cd": an unsigned package already in the folder
     NoDescriptor,
@@ -61,7 +61,10 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     case Setup::Unsigned:
         server().publish(kFull, failingPackage(0), VendorServer::Signing::Unsigned);
         break;
-    case Setup::Unpublished: server().unpublish(kFull); break;
+    case Setup::Refused:
+        server().setHttpFault("404", "/sv/*");
+        server().setFtpFault("refuse-data");
+        break;
     case Setup::Failing: server().publish(kFull, failingPackage(3)); break;
     case Setup::UnsignedOnDisk:
         writeText(folder / kFull, failingPackage(0));
@@ -70,15 +73,16 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     case Setup::NoDescriptor: fs::remove(folder / "_logver.lic"); break;
     case Setup::None: break;
     }
-    const Run result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
+    const Outcome result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
             + QStringList { u"/log="_s + q(log) },
         root(), log);
     EXPECT_EQ(result.code, c.status) << result.output << result.log;
     const std::string marks = readText(folder / "paquet-installe.txt");
-    if (*c.marker)
+    if (*c.marker) {
         EXPECT_NE(marks.find(c.marker), std::string::npos) << marks;
-    else
+    } else {
         EXPECT_EQ(marks, "");
+    }
     EXPECT_EQ(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"), c.shortcut);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
     EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
@@ -98,19 +102,19 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
             "La signature du paquet est absente sur le serveur" },
         DownloadCase { "PackageFails", { u"/quiet"_s }, Setup::Failing, 9, "echec", false,
             "s'est terminé avec le code 3." },
-        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Unpublished, 10, "", false,
+        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Refused, 10, "", false,
             "Procédure manuelle nécessaire : téléchargez http://127.0.0.1:" },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
             Setup::UnsignedOnDisk, 8, "", false, "Réponse automatique : Non" },
         DownloadCase {
             "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, 3, "", false, "Erreur : " }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(QuietTest, OptionWithoutItsValueGivesTheUsage)
 {
     const fs::path folder = downloadCentreFolder();
     const fs::path log = root() / "journal.log";
-    const Run result
+    const Outcome result
         = runProgram({ q(folder / "vexinstall.exe"), u"sv"_s, u"/log"_s }, root(), log);
     EXPECT_EQ(result.code, 2);
     EXPECT_NE(result.output.find("L'option « /log » attend une valeur"), std::string::npos)
