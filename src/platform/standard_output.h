@@ -6,7 +6,8 @@
 
 namespace vex::platform {
 
-// Whether the process was given a standard output it can write to.
+// Whether the process was given a standard output it can write to. Ask before opening any
+// file: on Linux a closed output's number goes to the next file opened.
 bool hasStandardOutput();
 
 // Writes UTF-8 text to it; false when there is none or the write failed.

@@ -27,9 +27,10 @@ bool quietAsked(const QStringList& arguments)
 // The usage goes where someone can read it without anyone having to answer: the standard
 // output when the program was given one (a console, a deployment tool), else a box when a
 // person sits at the screen. An unattended run never shows the box.
-int showUsage(const QString& text, bool quiet)
+int showUsage(const QString& text, bool quiet, bool standardOutput)
 {
-    const bool written = platform::writeStandardOutput((text + u'\n').toStdString());
+    const bool written
+        = standardOutput && platform::writeStandardOutput((text + u'\n').toStdString());
     if (!written && !quiet && displayPresent() && qobject_cast<QApplication*>(qApp))
         showMessage(MessageIcon::Information, text);
     return exitCode(ExitStatus::BadCommandLine);
@@ -51,6 +52,8 @@ bool displayPresent()
 
 std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgram& program)
 {
+    // Asked before anything opens a file, which would take a closed output's number.
+    const bool standardOutput = platform::hasStandardOutput();
     QStringList raw;
     for (int i = 1; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
@@ -87,7 +90,7 @@ std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgra
             log.write(line.error.isEmpty() ? u"Ligne de commande : usage demandé."_s
                                            : u"Ligne de commande refusée : "_s + line.error);
         }
-        return showUsage(text, quiet);
+        return showUsage(text, quiet, standardOutput);
     }
 
     common::RunLog log(
