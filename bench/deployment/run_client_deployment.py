@@ -8,8 +8,9 @@ Each workstation is a relocated root (VEXCD_RACINE) with its system folders; all
 the one client of a shared installation folder (the program, "_logver.lic" and "dll"), as a
 domain's start-up script does. Each run must exit 0 and leave every library whole and one
 shortcut. Reports the time per workstation (median, 90th centile, slowest), the total, and
-the library copy's share: the same libraries copied by the operating system's `cp` into a
-fresh folder, timed the same way, against the client's whole run.
+the shares of a run: the same libraries copied by the operating system's `cp` into a fresh
+folder, and the program started and ended without work (`client /?`), each timed the same
+way on the same workstation, against the client's whole run.
 
 The goal: the time per workstation is dominated by the library copy, not by starting the
 program, reading the descriptor or writing the log and the shortcut.
@@ -65,6 +66,15 @@ def deploy(share: Path, root: Path):
     return elapsed
 
 
+def start_only(share: Path, root: Path):
+    """The program started and ended without work (its usage), for the fixed cost of a run."""
+    env = dict(os.environ, VEXCD_RACINE=str(root), QT_QPA_PLATFORM="offscreen")
+    env.pop("DISPLAY", None)
+    start = time.perf_counter()
+    subprocess.run([str(share / "client"), "/?"], env=env, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
 def copy_only(share: Path, root: Path):
     target = root / "copie-seule"
     start = time.perf_counter()
@@ -83,9 +93,17 @@ def check(share: Path, root: Path):
         raise SystemExit(f"{root}: {len(shortcuts)} shortcuts")
 
 
-def run_all(function, share, stations, parallel):
-    with concurrent.futures.ThreadPoolExecutor(max_workers=parallel) as pool:
-        return list(pool.map(lambda root: function(share, root), stations))
+def workstation(share: Path, root: Path, keep: bool):
+    """One workstation from start to end: the deployment, its check, then the same libraries
+    copied by `cp` under the same load; the root goes once checked (200 of them would fill a
+    small disk)."""
+    elapsed = deploy(share, root)
+    check(share, root)
+    copy = copy_only(share, root)
+    started = start_only(share, root)
+    if not keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return elapsed, copy, started
 
 
 def describe(name, times):
@@ -119,21 +137,25 @@ def main(argv):
         stations = [make_station(work, n) for n in range(args.stations)]
 
         start = time.perf_counter()
-        runs = run_all(deploy, share, stations, args.parallel)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.parallel) as pool:
+            results = list(pool.map(lambda root: workstation(share, root, args.keep), stations))
         total = time.perf_counter() - start
-        for root in stations:
-            check(share, root)
-        copies = run_all(copy_only, share, stations, args.parallel)
+        runs = [run for run, _, _ in results]
+        copies = [copy for _, copy, _ in results]
+        starts = [started for _, _, started in results]
 
         print(f"{args.stations} workstations, {args.parallel} at a time, "
               f"{args.libraries} libraries of {args.library_mb} MB "
               f"({args.libraries * size / 1e6:.0f} MB each)")
         describe("client /quiet, per workstation", runs)
         describe("library copy alone (cp -r)", copies)
-        print(f"total deployment: {total:.1f} s "
-              f"({total / args.stations * 1000:.1f} ms of wall time per workstation)")
+        describe("program start alone (client /?)", starts)
+        print(f"total: {total:.1f} s for the {args.stations} workstations "
+              f"({total / args.stations * 1000:.1f} ms of wall time per workstation, "
+              "the comparisons included)")
         share_of_copy = statistics.median(copies) / statistics.median(runs)
-        print(f"library copy's share of a workstation's time: {share_of_copy:.0%}")
+        print(f"library copy's share of a workstation's time: {share_of_copy:.0%}; "
+              f"the program's start: {statistics.median(starts) / statistics.median(runs):.0%}")
         return 0
     finally:
         if not args.keep:
