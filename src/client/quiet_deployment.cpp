@@ -20,6 +20,8 @@ const QString kSansProgramme
     = u"Ce dossier ne contient aucun programme pour les postes de travail : les bibliothèques "
       "ont été copiées, aucun raccourci n'a été créé."_s;
 
+constexpr int kAttenteVerrou = 5 * 60 * 1000;
+
 bool dossierInscriptible(const QString& dossier)
 {
     QTemporaryFile essai(QDir(dossier).filePath(u"vexcd-XXXXXX.tmp"_s));
@@ -60,8 +62,10 @@ int deploiementSilencieux(
     const QString dossierSysteme = systeme ? common::fromPath(*systeme) : QString();
     QLockFile verrou(verrouPoste(dossierSysteme));
     verrou.setStaleLockTime(0); // a run that died leaves a lock its pid no longer holds
-    if (!verrou.lock())
-        log.write(u"Avertissement : verrou du poste indisponible ("_s + verrou.fileName() + u')');
+    // A run that hangs does not hold the workstation for ever.
+    if (!verrou.tryLock(kAttenteVerrou))
+        log.write(u"Avertissement : une autre installation du poste est en cours depuis "
+                  "longtemps ; la copie continue sans l'attendre."_s);
 
     log.write(u"Copie des fichiers, patience."_s);
     common::QuietWindow fenetre(log);

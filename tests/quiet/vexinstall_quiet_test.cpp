@@ -85,6 +85,7 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     }
     EXPECT_EQ(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"), c.shortcut);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
+    EXPECT_EQ(result.log.find(server().ftpPassword()), std::string::npos) << result.log;
     EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
         std::string::npos)
         << result.log;
