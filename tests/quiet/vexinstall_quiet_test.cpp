@@ -33,6 +33,7 @@ enum class Setup {
     Refused, // the web server refuses the package, the FTP server's data connection is refused
     Failing, // the package ends with status 3
     UnsignedOnDisk, // "cd": an unsigned package already in the folder
+    SignedOnDisk, // "cd": the vendor's package and its signature, copied by hand
     NoDescriptor,
 };
 
@@ -69,6 +70,11 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     case Setup::UnsignedOnDisk:
         writeText(folder / kFull, failingPackage(0));
         fs::permissions(folder / kFull, fs::perms::owner_all, fs::perm_options::add);
+        break;
+    case Setup::SignedOnDisk:
+        for (const std::string& name : { kFull, kFull + ".sig" })
+            fs::copy_file(server().packageDir() / name, folder / name);
+        server().setHttpFault("500");
         break;
     case Setup::NoDescriptor: fs::remove(folder / "_logver.lic"); break;
     case Setup::None: break;
@@ -107,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
             "Procédure manuelle nécessaire : téléchargez http://127.0.0.1:" },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
             Setup::UnsignedOnDisk, 8, "", false, "Réponse automatique : Non" },
+        DownloadCase { "SignedPackageOnDisk", { u"/quiet"_s, u"cd"_s }, Setup::SignedOnDisk, 0,
+            "complet", true, "est bien présent dans le répertoire. Installation en cours..." },
         DownloadCase {
             "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, 3, "", false, "Erreur : " }),
     [](const auto& param) { return std::string(param.param.name); });
