@@ -1,9 +1,8 @@
 // The log of an unattended run: one time-stamped line per step, in French, appended to a file
 // that deployment tools and IT staff read. Several programs (and two runs at once) may share
-// one file: each line goes out in one write.
+// one file: each line is appended in one write.
 #pragma once
 
-#include <QFile>
 #include <QString>
 
 namespace vex::common {
@@ -14,7 +13,7 @@ public:
     RunLog(const QString& path, QString program);
 
     // False when the file could not be opened: the run goes on without a log.
-    bool isOpen() const { return file_.isOpen(); }
+    bool writable() const { return writable_; }
     const QString& path() const { return path_; }
 
     // One line: several lines of `text` (a message box's) are joined into one.
@@ -23,7 +22,7 @@ public:
 private:
     QString path_;
     QString program_;
-    QFile file_;
+    bool writable_ = false;
 };
 
 } // namespace vex::common

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <algorithm>
 #include <memory>
@@ -95,6 +96,10 @@ std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgra
 
     common::RunLog log(
         line.has(u"log"_s) ? line.value(u"log"_s) : program.defaultLog(), program.name);
+    if (!log.writable() && standardOutput)
+        platform::writeStandardOutput((u"Le journal "_s + QDir::toNativeSeparators(log.path())
+            + u" ne peut pas être écrit : l'installation continue sans journal.\n"_s)
+                                          .toStdString());
     log.write(u"Démarrage sans fenêtre : "_s + QCoreApplication::arguments().mid(1).join(u' '));
     const int status = program.run(line, log);
     log.write(u"Fin, code de sortie "_s + QString::number(status) + u'.');
