@@ -1,5 +1,6 @@
 #include "platform/standard_output.h"
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
 #include <algorithm>
@@ -29,6 +30,14 @@ bool writeStandardOutput(std::string_view utf8)
     HANDLE handle = standardOutput();
     if (!handle)
         return false;
+    // A console shows its own code page: it is given the characters, not the bytes.
+    if (::GetFileType(handle) == FILE_TYPE_CHAR) {
+        const std::wstring text = win32::wideFromUtf8(utf8);
+        DWORD written = 0;
+        if (::WriteConsoleW(
+                handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+            return true;
+    }
     while (!utf8.empty()) {
         const DWORD chunk = static_cast<DWORD>(
             std::min<size_t>(utf8.size(), std::numeric_limits<DWORD>::max() / 2));
