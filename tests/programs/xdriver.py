@@ -192,12 +192,41 @@ class Window:
     def keys(self, *keys, delay_ms=40):
         """Presses key chords ("ctrl+Tab", "alt+s", "Return", "F4") in that window."""
         for key in keys:
-            self.server.xdotool("key", "--window", str(self.id), "--delay", str(delay_ms), key)
+            try:
+                self.server.xdotool("key", "--window", str(self.id), "--delay", str(delay_ms),
+                                    key)
+            except DriverError as error:
+                # The press closed the window: its release had nowhere to go.
+                if "BadWindow" not in str(error):
+                    raise
             time.sleep(0.05)
 
-    def type(self, text):
-        """Types text in the window's focused control (keep it to characters on the keyboard)."""
-        self.server.xdotool("type", "--window", str(self.id), "--delay", "15", text)
+    def click(self, x, y, button=1):
+        """A mouse click at (x, y) of the window's client area (for what has no key, such as
+        the install area of a picture)."""
+        self.server.xdotool("mousemove", "--window", str(self.id), str(x), str(y))
+        time.sleep(0.1)
+        self.server.xdotool("click", str(button))
+        time.sleep(0.3)
+
+    def type(self, text, replace=False):
+        """Types text in the window's focused control, as the keyboard does: the window is
+        made active first (events sent to one window lose characters when typed quickly).
+        `replace` selects what the control holds first."""
+        self.activate()
+        if replace:
+            self.server.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.server.xdotool("type", "--delay", "30", text)
+        time.sleep(0.2)
+
+    def activate(self):
+        """Makes it the active window, as a click on its title bar would (keyboard shortcuts
+        such as Alt+letter act only in the active window)."""
+        if self.server.wm is not None:
+            self.server.xdotool("windowactivate", "--sync", str(self.id))
+        else:
+            self.server.xdotool("windowfocus", "--sync", str(self.id))
+        time.sleep(0.3)
 
     def close(self):
         """Asks the window to close, as the close box of a window manager does."""
@@ -230,6 +259,7 @@ class XServer:
         self.dpy = None
         self.display = None
         self.programs = []
+        self.decoy = None
 
     # --- life of the server ---
 
@@ -311,6 +341,16 @@ class XServer:
         self.programs.append(program)
         return program
 
+    def focus_elsewhere(self):
+        """Puts another program's window in front and gives it the keyboard, so that none of
+        the driven programs' windows is active (what a user sees when another program is in
+        front; without a window manager, also what a program finds at start)."""
+        if self.decoy is None:
+            decoy = self.start(["xlogo", "-geometry", "60x60+0+0"])
+            self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=15)
+            self.decoy_program = decoy
+        self.decoy.activate()
+
     # --- what the screen shows ---
 
     def screen_size(self):
@@ -377,11 +417,13 @@ class XServer:
         return result
 
     def wait_window(self, title=None, pid=None, owner=None, timeout=30, exclude=()):
-        """The first visible window that matches, once it is shown."""
+        """The first visible window that matches, once it is shown and settled (a toolkit
+        may replace a window it has just mapped)."""
         def look():
             for window in self.windows(title, pid, owner):
                 if window not in exclude:
-                    return window
+                    time.sleep(0.3)
+                    return window if window.visible() else None
             return None
         return wait_until(look, timeout, what=f"a window {title!r} (pid {pid})")
 
