@@ -190,7 +190,9 @@ class Window:
             return False
 
     def keys(self, *keys, delay_ms=40):
-        """Presses key chords ("ctrl+Tab", "alt+s", "Return", "F4") in that window."""
+        """Presses key chords ("ctrl+Tab", "Return", "F4") in that window. A toolkit gives
+        keys to its own active window whatever window they were sent to: send them while none
+        of the program's windows is active (XServer.focus_elsewhere), or to the active one."""
         for key in keys:
             try:
                 self.server.xdotool("key", "--window", str(self.id), "--delay", str(delay_ms),
@@ -295,6 +297,9 @@ class XServer:
         self.display = ":" + number.decode().strip()
         self.dpy = xdisplay.Display(self.display)
         self.root = self.dpy.screen().root
+        # A key held while the machine is busy would repeat into the next window.
+        self.dpy.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+        self.dpy.sync()
         if self.window_manager:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -349,7 +354,11 @@ class XServer:
             decoy = self.start(["xlogo", "-geometry", "60x60+0+0"])
             self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=15)
             self.decoy_program = decoy
-        self.decoy.activate()
+        focus = self.dpy.get_input_focus().focus
+        if getattr(focus, "id", focus) != self.decoy.id:
+            self.decoy.activate()
+            # The toolkit lets its window go only after a short delay of its own.
+            time.sleep(0.6)
 
     # --- what the screen shows ---
 
