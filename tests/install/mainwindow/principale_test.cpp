@@ -264,8 +264,9 @@ TEST_F(PrincipaleTest, TheWindowOpensCentredOnTheScreen)
     TfmPrincipal fenetre;
     fenetre.show();
     const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((fenetre.frameGeometry().center() - ecran.center()).manhattanLength(), 2)
-        << fenetre.frameGeometry().x() << ',' << fenetre.frameGeometry().y();
+    const QPoint ecart = fenetre.frameGeometry().center() - ecran.center();
+    EXPECT_LE(std::abs(ecart.x()), 2) << fenetre.frameGeometry().x();
+    EXPECT_LE(std::abs(ecart.y()), 2) << fenetre.frameGeometry().y();
 }
 
 // The page control's own keys turn no page: the pages change only by program.
