@@ -346,6 +346,11 @@ def install_walks(suite):
     uninstall = suite.start(installed / "install", name="desinstallation")
     main = x.wait_window(BOX, pid=uninstall.pid)
     c.check(main.centred(), "désinstallation : la fenêtre est centrée")
+    main.click(100, 200)          # into the page's text
+    page = snapshot(main)
+    press(x, main, *PAGE_KEYS)
+    time.sleep(0.5)
+    c.check(snapshot(main) == page, "désinstallation : les touches ne tournent pas la page")
     shortcut(main, "alt+d")
     suite.answer_box(uninstall.pid, ["Return"], owner=main, besides=[main],
                      what="confirmation de la désinstallation")

@@ -282,10 +282,13 @@ TEST_F(PrincipaleTest, NoKeyTurnsThePages)
         fenetre.show();
         auto* pages = find<QTabWidget>(&fenetre, u"pgLogiciels"_s);
         const QString page = pages->currentWidget()->objectName();
+        // The keys reach the page control from a control of its page, when it has one.
+        if (!installation)
+            find<QWidget>(&fenetre, u"RichEdit1"_s)->setFocus();
         for (const auto& [touche, modificateurs] : touchesDePages()) {
             SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
             QTest::keyClick(fenetre.windowHandle(), touche, modificateurs);
-            EXPECT_EQ(pages->currentWidget()->objectName(), page);
+            EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), page.toStdString());
         }
     }
 }
