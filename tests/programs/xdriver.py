@@ -19,7 +19,6 @@ import ctypes
 import os
 import re
 import select
-import signal
 import subprocess
 import time
 
@@ -444,10 +443,3 @@ class XServer:
         subprocess.run(["import", "-window", "root", str(path)], env=self.env(), check=True,
                        capture_output=True, timeout=30)
 
-
-def terminate_group(pid):
-    """Ends a process group we started (never anything else)."""
-    try:
-        os.killpg(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
