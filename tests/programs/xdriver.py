@@ -8,8 +8,11 @@ positions, ownership (WM_TRANSIENT_FOR) and the polite close a window manager as
 
     with XServer(window_manager=True) as x:
         program = x.start(["/path/install"], env={"VEXCD_RACINE": root})
-        wizard = x.wait_window(r"Assistant installation", pid=program.pid)
-        wizard.keys("alt+s")
+        main = x.wait_window(r"^Installation Chronalis$", pid=program.pid)
+        x.focus_elsewhere()           # keys reach the window they are sent to
+        main.keys("F4")
+        main.activate()               # Alt shortcuts act in the active window only
+        main.keys("alt+f")
         status = program.wait(30)
 
 Debian's /usr/bin/python3 with python3-xlib; xdotool, Xvfb, openbox and ImageMagick's import.
