@@ -239,6 +239,7 @@ def install_walks(suite):
     install = suite.start(media / "install")
     main = x.wait_window(BOX, pid=install.pid)
     c.check(main.centred(), f"la fenêtre principale est centrée ({main.outer_geometry()})")
+    press(x, main, "Tab")         # the focus on a button: F4 travels up from there
     press(x, main, "F4")
     time.sleep(1.0)
     boxes = suite.boxes(install.pid, besides=[main])
@@ -298,11 +299,13 @@ def install_walks(suite):
     suite.expect_exit(install, "Success", "« Télécharger »", timeout=15)
     centre_checks(suite, centre, pid, "démarré par install")
 
-    # 3. A copy that fails: every box answered, the program stays; Annuler, then the window
-    # closed by the window manager's close.
+    # 3. A media written on Windows ("ISHIELD", "Commun") whose copy fails: every box
+    # answered, the program stays; Annuler, then the window closed by the window manager.
     broken = suite.work / "media-copie-en-echec"
     shutil.copytree(media, broken, symlinks=True)
     shutil.rmtree(broken / "commun" / "DX")
+    (broken / "ishield").rename(broken / "ISHIELD")
+    (broken / "commun").rename(broken / "Commun")
     install = suite.start(broken / "install", name="install-copie")
     main = x.wait_window(BOX, pid=install.pid)
     main.click(*INSTALL_AREA)
