@@ -3,6 +3,7 @@
 #include "client/quiet_deployment.h"
 #include "client/ui/enregistrement.h"
 #include "common/program_folder.h"
+#include "ui/program_window.h"
 #include "ui/translations.h"
 #include "ui/unattended_start.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
         return *status;
     QApplication application(argc, argv);
+    vex::ui::endOnlyByDecision();
     vex::ui::loadFrenchTranslations(application);
     vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
     if (!fenetre.identifie())

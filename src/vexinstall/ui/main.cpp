@@ -2,6 +2,7 @@
 // downloads it.
 #include "common/program_folder.h"
 #include "platform/platform.h"
+#include "ui/program_window.h"
 #include "ui/translations.h"
 #include "ui/unattended_start.h"
 #include "vexinstall/quiet_download.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
         return *status;
     QApplication application(argc, argv);
+    vex::ui::endOnlyByDecision();
     vex::ui::loadFrenchTranslations(application);
     QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
     const QString programFolder = vex::common::programFolder();
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
         vex::vexinstall::loadSettings(programFolder), vex::platform::current());
     if (window.finDemandee())
         return 1;
+    vex::ui::exitWhenClosed(window);
     window.show();
     return QApplication::exec();
 }
