@@ -140,6 +140,18 @@ TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
     ASSERT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
     // The uninstaller the product leaves in its folder.
     fs::copy_file(media() / "install", folder() / "install");
+    // Without rights on the registry store nothing is reported as done.
+    fs::create_directories(log().parent_path());
+    handOver(log().parent_path());
+    if (std::optional<QStringList> argv = nobody(
+            { q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) })) {
+        const Outcome refused = install(*argv);
+        EXPECT_EQ(refused.code, 11) << refused.output << refused.log;
+        EXPECT_TRUE(platform::current().registry().keyExists(kProductKey));
+        EXPECT_NE(
+            refused.log.find("La base de registre n'a pas pu être mise à jour"), std::string::npos)
+            << refused.log;
+    }
     const Outcome result
         = install({ q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) });
     EXPECT_EQ(result.code, 0) << result.output << result.log;

@@ -48,10 +48,10 @@ int desinstaller(TConfig& config, platform::Platform& platform, common::RunLog& 
     config.SetDesinstallation(true);
     const QString nom = config.ExeName();
     log.write(u"Désinstallation de "_s + nom);
-    common::QuietWindow fenetre(log);
-    SupprimerInscription(platform, config, fenetre);
-    if (fenetre.failureSince(0))
-        return exitCode(ExitStatus::NotAllowed);
+    // As the page: nothing is reported as done when the registration stays.
+    const QString echec = SupprimerInscription(platform, config);
+    if (!echec.isEmpty())
+        return refus(log, echec, ExitStatus::NotAllowed);
     log.write(u"Mise à jour du système en cours ... "_s);
     const QStringList raccourcis = SupprimerRaccourcis(platform, config.GetRepertoireProgramme());
     for (const QString& raccourci : raccourcis)
