@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "ui/clickable_label.h"
+#include "ui/default_cursor.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/messages.h"
@@ -172,6 +173,7 @@ void TfmPrincipale::LireProduit()
 {
     std::optional<QString> failure = centre_.LireProduit();
     if (failure) {
+        centre_.statut = ExitStatus::ProductNotIdentified;
         ui::error(*failure);
         TerminerApplication();
     }
@@ -234,8 +236,13 @@ void TfmPrincipale::AfficherPageComplete()
         WaitCursor hourglass;
         installed = centre_.InstallerPaquetPresent(bridge_, *complete_);
     }
-    if (installed)
+    if (installed) {
         TerminerApplication();
+        return;
+    }
+    // Refused: the page has said why; a download may follow.
+    complete_->bar->setValue(0);
+    complete_->downloadButton->setEnabled(true);
 }
 
 void TfmPrincipale::AfficherPageMiseAJour()
@@ -342,6 +349,7 @@ void TfmPrincipale::copierAdresse(const QString& text)
 
 void TfmPrincipale::btSuiteManuelleClick()
 {
+    centre_.statut = ExitStatus::ManualProcedureNeeded;
     copierAdresse(centre_.AdresseNavigateur());
     montrerTexte(
         secoursComplete_->lbCheminRepCopie, QDir::toNativeSeparators(centre_.programFolder()));
@@ -377,6 +385,7 @@ void TfmPrincipale::btInstallerSecoursClick()
 
 void TfmPrincipale::btSuiteManuelleSVClick()
 {
+    centre_.statut = ExitStatus::ManualProcedureNeeded;
     pgEtapes->setCurrentIndex(PageSecoursSV);
     copierAdresse(centre_.strPageDLSV);
 }
@@ -412,17 +421,14 @@ void TfmPrincipale::lbImprimerSvClick()
         auto* label = findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QString();
     };
+    WaitCursor hourglass;
     QStringList lines;
-    {
-        WaitCursor hourglass;
-        lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
-              << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
-              << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
-              << QString() << caption("lbProcManSV5") + u' ' + secoursSV_->lbNomFichierDLSV->text()
-              << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
-              << QString()
-              << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
-    }
+    lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
+          << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
+          << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
+          << QString() << caption("lbProcManSV5") + u' ' + secoursSV_->lbNomFichierDLSV->text()
+          << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
+          << QString() << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
     reImpression->setPlainText(lines.join(u'\n'));
     reImpression->document()->setMetaInformation(
         QTextDocument::DocumentTitle, u"Installation VEX"_s);
@@ -431,8 +437,9 @@ void TfmPrincipale::lbImprimerSvClick()
         enregistrerProcedurePdf();
         return;
     }
+    const bool printed = printer.print(this, *reImpression->document());
     // Only a job that reached the printer is announced as sent.
-    if (printer.print(this, *reImpression->document()))
+    if (printed)
         ui::inform(u"La procédure a été envoyée à l'imprimante."_s);
     else
         ui::error(u"La procédure n'a pas pu être imprimée."_s);
@@ -444,8 +451,12 @@ void TfmPrincipale::enregistrerProcedurePdf()
             u"Aucune imprimante n'est installée sur cet ordinateur : la procédure ne "
             "peut pas être imprimée.\n\nVoulez-vous l'enregistrer dans un fichier PDF ?"_s))
         return;
-    QString file = ui::FileDialogs::get().saveFileName(this, u"Enregistrer la procédure"_s,
-        QDir::homePath() + u"/Procédure de mise à jour.pdf"_s, u"Document PDF (*.pdf)"_s);
+    QString file;
+    {
+        ui::DefaultCursor cursor;
+        file = ui::FileDialogs::get().saveFileName(this, u"Enregistrer la procédure"_s,
+            QDir::homePath() + u"/Procédure de mise à jour.pdf"_s, u"Document PDF (*.pdf)"_s);
+    }
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) != 0)
