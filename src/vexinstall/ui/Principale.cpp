@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "ui/clickable_label.h"
-#include "ui/default_cursor.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/messages.h"
@@ -421,23 +420,31 @@ void TfmPrincipale::lbImprimerSvClick()
         auto* label = findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QString();
     };
-    WaitCursor hourglass;
-    QStringList lines;
-    lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
-          << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
-          << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
-          << QString() << caption("lbProcManSV5") + u' ' + secoursSV_->lbNomFichierDLSV->text()
-          << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
-          << QString() << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
-    reImpression->setPlainText(lines.join(u'\n'));
-    reImpression->document()->setMetaInformation(
-        QTextDocument::DocumentTitle, u"Installation VEX"_s);
-    ui::PrinterService& printer = ui::Printer::get();
-    if (!printer.hasDefaultPrinter()) {
+    bool withPrinter = false;
+    bool printed = false;
+    {
+        WaitCursor hourglass;
+        QStringList lines;
+        lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
+              << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
+              << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
+              << QString() << caption("lbProcManSV5") + u' ' + secoursSV_->lbNomFichierDLSV->text()
+              << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
+              << QString()
+              << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
+        reImpression->setPlainText(lines.join(u'\n'));
+        reImpression->document()->setMetaInformation(
+            QTextDocument::DocumentTitle, u"Installation VEX"_s);
+        ui::PrinterService& printer = ui::Printer::get();
+        withPrinter = printer.hasDefaultPrinter();
+        if (withPrinter)
+            printed = printer.print(this, *reImpression->document());
+    }
+    // The questions and messages that follow come with the usual cursor.
+    if (!withPrinter) {
         enregistrerProcedurePdf();
         return;
     }
-    const bool printed = printer.print(this, *reImpression->document());
     // Only a job that reached the printer is announced as sent.
     if (printed)
         ui::inform(u"La procédure a été envoyée à l'imprimante."_s);
@@ -451,12 +458,8 @@ void TfmPrincipale::enregistrerProcedurePdf()
             u"Aucune imprimante n'est installée sur cet ordinateur : la procédure ne "
             "peut pas être imprimée.\n\nVoulez-vous l'enregistrer dans un fichier PDF ?"_s))
         return;
-    QString file;
-    {
-        ui::DefaultCursor cursor;
-        file = ui::FileDialogs::get().saveFileName(this, u"Enregistrer la procédure"_s,
-            QDir::homePath() + u"/Procédure de mise à jour.pdf"_s, u"Document PDF (*.pdf)"_s);
-    }
+    QString file = ui::FileDialogs::get().saveFileName(this, u"Enregistrer la procédure"_s,
+        QDir::homePath() + u"/Procédure de mise à jour.pdf"_s, u"Document PDF (*.pdf)"_s);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) != 0)
