@@ -26,6 +26,14 @@ namespace {
 
 class Outcome : public vex::test::WindowTest {
 protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // Packages other tests published: each case here publishes what it needs.
+        for (const char* name : { "instchr14.exe", "silentchr14sv.exe" })
+            vendorServer().unpublish(name);
+    }
+
     // The full package in a new product folder, as the media or the user put it there.
     QString folderWithPackage(bool signedPackage, bool tampered = false)
     {
