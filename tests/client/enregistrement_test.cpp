@@ -182,6 +182,19 @@ TEST(TfmEnregistrement, InstallRunsToTheEndPageAndTerminerCloses)
     EXPECT_EQ(window->statutSortie(), ExitStatus::Success);
 }
 
+TEST(TfmEnregistrement, LibrariesNotCopiedEndWithTheirStatus)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    writeFile(root() / "srv/Chronalis/dll/a.dll", "a");
+    fs::remove_all(systemFolder());
+    messages().expect(ui::MessageAnswer::Ok,
+        u"Une erreur est survenue pendant la copie des fichiers dll sur votre système"_s);
+    click(window.get(), u"btSuivant"_s);
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->statutSortie(), ExitStatus::CopyFailed);
+}
+
 TEST(TfmEnregistrement, NetworkEditionGetsItsShortcut)
 {
     auto window = shownWindow("15;8;14.0;CHRR;Chronalis Réseau;");
