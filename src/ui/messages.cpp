@@ -1,6 +1,7 @@
 #include "ui/messages.h"
 
 #include "ui/default_cursor.h"
+#include "ui/program_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +29,7 @@ class BoxMessages final : public MessageSink {
 public:
     MessageAnswer show(const Message& message) override
     {
-        std::unique_ptr<QMessageBox> box = messageBox(message, QApplication::activeWindow());
+        std::unique_ptr<QMessageBox> box = messageBox(message, programWindow());
         switch (box->exec()) {
         case QMessageBox::Yes: return MessageAnswer::Yes;
         case QMessageBox::No: return MessageAnswer::No;
