@@ -16,10 +16,6 @@ namespace vex::client {
 
 namespace {
 
-const QString kSansProgramme
-    = u"Ce dossier ne contient aucun programme pour les postes de travail : les bibliothèques "
-      "ont été copiées, aucun raccourci n'a été créé."_s;
-
 constexpr int kAttenteVerrou = 5 * 60 * 1000;
 
 bool dossierInscriptible(const QString& dossier)
@@ -55,7 +51,6 @@ int deploiementSilencieux(
             u"Erreur : Fichier de configuration réseau non trouvé. Impossible de poursuivre..."_s);
         return exitCode(ExitStatus::ProductNotIdentified);
     }
-    const bool produitConnu = etat->nomExecutable != QString::fromUtf16(kInconnu);
     log.write(u"Installation de "_s + etat->nomAffiche + u'.');
 
     const std::optional<common::fs::path> systeme = platform.systemDirectory();
@@ -72,19 +67,9 @@ int deploiementSilencieux(
     RetoursFenetre retours;
     retours.afficherEtape = [&log](const QString& texte) { log.write(texte); };
     DeploiementClient deploiement(platform, fenetre, *etat, retours);
-    if (produitConnu) {
-        deploiement.copierDll();
-    } else if (systeme) {
-        // Without a program for the workstations there is no shortcut to make.
-        deploiement.copierArborescence(dossierInstall + u"dll/*.*"_s, dossierSysteme);
-        if (!deploiement.fichiersNonCopies().isEmpty())
-            fenetre.show({ MessageIcon::None,
-                u"Une erreur est survenue pendant la copie des fichiers dll sur votre système (fichiers non copiés : "_s
-                    + deploiement.fichiersNonCopies().join(u", "_s) + u')',
-                MessageButtons::Ok, {} });
-    }
+    deploiement.copierDll();
 
-    if (fenetre.failureSince(0)) {
+    if (deploiement.copieEchouee() || fenetre.failureSince(0)) {
         if (systeme && !dossierInscriptible(dossierSysteme)) {
             log.write(u"Le dossier système n'est pas accessible en écriture : droits "
                       "d'administrateur nécessaires."_s);
@@ -92,8 +77,8 @@ int deploiementSilencieux(
         }
         return exitCode(ExitStatus::CopyFailed);
     }
-    if (!produitConnu) {
-        log.write(kSansProgramme);
+    if (!etat->produitConnu) {
+        log.write(QString::fromUtf16(kAucunProgrammePoste));
         return exitCode(ExitStatus::NoWorkstationProgram);
     }
     log.write(u"L'installation de "_s + etat->nomAffiche + u" est terminée."_s);

@@ -39,14 +39,14 @@ struct DemandeFtp {
     bool avecDate = false; // the release date may be named
     QString strDateVersion; // announced release date, the workstation's short date format
     QDate aujourdhui = QDate::currentDate();
+    // When given, set when the package arrived but its signature was missing or wrong.
+    bool* signatureRefusee = nullptr;
 };
 
 // Fetches the package. `message` receives the warning text of codes 2 to 4 (it is left as it
-// was when a retrieval breaks off); `Taille` ends in kilobytes. `signatureRefusee`, when given,
-// tells whether a failure was the package's signature.
+// was when a retrieval breaks off); `Taille` ends in kilobytes.
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
-    std::int64_t& Taille, WindowContract& window, PageProgress& page,
-    bool* signatureRefusee = nullptr);
+    std::int64_t& Taille, WindowContract& window, PageProgress& page);
 
 // "Téléchargement en cours - 3417 ko / 9765 ko".
 QString texteProgressionFtp(std::int64_t octets, std::int64_t tailleKo);

@@ -34,19 +34,7 @@ private:
     QString dernier_;
 };
 
-constexpr int kRedemarrageNecessaire = 3010; // ERROR_SUCCESS_REBOOT_REQUIRED
-constexpr int kRedemarrageLance = 1641; // ERROR_SUCCESS_REBOOT_INITIATED
-
 } // namespace
-
-int statutApresPaquet(bool reussi, std::optional<int> code)
-{
-    if (!reussi)
-        return exitCode(ExitStatus::PackageFailed);
-    if (code == kRedemarrageNecessaire || code == kRedemarrageLance)
-        return exitCode(ExitStatus::RestartNeeded);
-    return exitCode(ExitStatus::Success);
-}
 
 QString journalParDefaut(const QString& programFolder)
 {
@@ -95,7 +83,7 @@ int telechargementSilencieux(
                       "signature de l'éditeur est vérifiée s'installe."_s);
             return exitCode(ExitStatus::SignatureRefused);
         }
-        return statutApresPaquet(centre.blInstallationTerminee, centre.codeSortiePaquet);
+        return exitCode(centre.statut);
     }
 
     log.write(u"Téléchargement de "_s + centre.FFichierDL + u" depuis "_s + centre.AdressePaquet());
@@ -104,7 +92,7 @@ int telechargementSilencieux(
     if (!issue.reussi) {
         if (!issue.message.isEmpty())
             log.write(u"Erreur : "_s + issue.message);
-        if (demande.settings.signingPublicKey.isEmpty() || issue.signatureRefusee)
+        if (issue.statut == ExitStatus::SignatureRefused)
             return exitCode(ExitStatus::SignatureRefused);
         if (issue.codeFtp == FtpConnexionImpossible || issue.codeFtp == FtpPasEncoreDisponible) {
             log.write(u"Le téléchargement sera à reprendre plus tard."_s);
@@ -129,7 +117,7 @@ int telechargementSilencieux(
         centre.InstallerMiseAJour(fenetre);
     else
         centre.InstallerComplet(fenetre);
-    return statutApresPaquet(centre.blInstallationTerminee, centre.codeSortiePaquet);
+    return exitCode(centre.statut);
 }
 
 } // namespace vex::vexinstall

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <chrono>
-#include <optional>
 
 namespace vex::platform {
 class Platform;
@@ -28,10 +27,6 @@ struct DemandeSilencieuse {
 // Returns the exit status (common/exit_status.h).
 int telechargementSilencieux(
     const DemandeSilencieuse& demande, platform::Platform& platform, common::RunLog& log);
-
-// The exit status after a package ran: 3010 when its code asks for a restart (Windows' codes,
-// which the platform counts as success).
-int statutApresPaquet(bool reussi, std::optional<int> code);
 
 // "vexinstall.log" in the program folder.
 QString journalParDefaut(const QString& programFolder);

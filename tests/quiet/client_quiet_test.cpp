@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClientCases,
         ClientCase { "NoDescriptor", { u"/quiet"_s }, "", 3, false, false,
             "Fichier de configuration réseau non trouvé. Impossible de poursuivre..." },
         ClientCase { "NoProgramForWorkstations", { u"/Quiet"_s }, kSansClient, 4, true, false,
-            "aucun programme pour les postes de travail" },
+            "aucun programme pour les postes clients" },
         ClientCase { "UnknownOption", { u"/quiet"_s, u"/silencieux"_s }, kChronalis, 2, false,
             false, "Option inconnue : « /silencieux »" }),
     [](const auto& param) { return std::string(param.param.name); });
