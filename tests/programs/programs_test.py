@@ -82,9 +82,6 @@ class Suite:
         root = root or self.root
         env = {"VEXCD_RACINE": str(root), "HOME": str(root / "home"),
                "XDG_RUNTIME_DIR": str(root / "run"), "LANG": "fr_FR.UTF-8"}
-        # Leaks of the X libraries at exit would change the exit status under LeakSanitizer.
-        asan = os.environ.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         return env
 
     def start_vendor(self):
