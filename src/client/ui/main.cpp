@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     vex::ui::loadFrenchTranslations(application);
     vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
     if (!fenetre.identifie())
-        return 1;
+        return vex::exitCode(fenetre.statutSortie());
     fenetre.exec();
-    return 0;
+    return vex::exitCode(fenetre.statutSortie());
 }

@@ -22,8 +22,9 @@ int main(int argc, char** argv)
     vex::vexinstall::TfmPrincipale window(parameter, programFolder,
         vex::vexinstall::loadSettings(programFolder), vex::platform::current());
     if (window.finDemandee())
-        return 1;
+        return vex::exitCode(window.statutSortie());
     vex::ui::exitWhenClosed(window);
     window.show();
-    return QApplication::exec();
+    QApplication::exec();
+    return vex::exitCode(window.statutSortie());
 }
