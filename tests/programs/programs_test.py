@@ -82,9 +82,6 @@ class Suite:
         root = root or self.root
         env = {"VEXCD_RACINE": str(root), "HOME": str(root / "home"),
                "XDG_RUNTIME_DIR": str(root / "run"), "LANG": "fr_FR.UTF-8"}
-        # Leaks of the X libraries at exit would change the exit status under LeakSanitizer.
-        asan = os.environ.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         return env
 
     def start_vendor(self):
@@ -132,10 +129,6 @@ class Suite:
     def expected(self, status):
         """The status as the system gives it back: on Linux only its low 8 bits."""
         return self.status[status] & 0xFF
-
-    def boxes(self, pid, besides=()):
-        return [w for w in self.x.windows(pid=pid) if w not in besides
-                and re.search(BOX, w.title())]
 
     def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30):
         """Waits for the next box of `pid`, checks its owner, answers it with `keys`."""
@@ -241,13 +234,16 @@ def install_walks(suite):
     c.check(main.centred(), f"la fenêtre principale est centrée ({main.outer_geometry()})")
     press(x, main, "Tab")         # the focus on a button: F4 travels up from there
     press(x, main, "F4")
-    time.sleep(1.0)
-    boxes = suite.boxes(install.pid, besides=[main])
-    c.check(len(boxes) == 1, f"F4 : une seule boîte par appui ({len(boxes)})")
-    for box in boxes:
-        c.check(box.transient_for() == main, "F4 : la boîte appartient à la fenêtre principale")
-        press(x, box, "Return")
-        x.wait_gone(box)
+    # Each box is modal: a second one would come only once the first is answered.
+    shown = 0
+    while True:
+        try:
+            suite.answer_box(install.pid, ["Return"], owner=main, besides=[main],
+                             what="F4", timeout=30 if shown == 0 else 2)
+        except DriverError:
+            break
+        shown += 1
+    c.check(shown == 1, f"F4 : une seule boîte par appui ({shown})")
     suite.still_running(install, "F4 puis OK")
     before = snapshot(main)
     press(x, main, *PAGE_KEYS)
