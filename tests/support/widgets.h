@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vex::test {
 
@@ -39,5 +41,20 @@ bool waitUntil(const std::function<bool()>& done,
 
 // Saves a picture of `widget` to `file` (PNG); works on the offscreen platform.
 bool saveScreenshot(QWidget* widget, const QString& file);
+
+// Every key a tab widget or its tab bar takes to turn a page.
+inline std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> pageTurningKeys()
+{
+    return {
+        { Qt::Key_Tab, Qt::ControlModifier },
+        { Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier },
+        { Qt::Key_PageDown, Qt::ControlModifier },
+        { Qt::Key_PageUp, Qt::ControlModifier },
+        { Qt::Key_Right, Qt::NoModifier },
+        { Qt::Key_Left, Qt::NoModifier },
+        { Qt::Key_Home, Qt::NoModifier },
+        { Qt::Key_End, Qt::NoModifier },
+    };
+}
 
 } // namespace vex::test

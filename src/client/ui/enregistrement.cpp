@@ -4,6 +4,7 @@
 #include "common/program_folder.h"
 #include "ui/form_widgets.h"
 #include "ui/messages.h"
+#include "ui/page_control.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
 #include "ui/window_bridge.h"
@@ -134,11 +135,9 @@ void TfmEnregistrement::construire()
     setFixedSize(kLargeur, kHauteur);
     move(401, 178);
 
-    pgInstall = new QTabWidget(this);
+    pgInstall = new ui::PageControl(this); // the program turns the pages itself
     pgInstall->setObjectName(u"pgInstall"_s);
     pgInstall->setGeometry(0, 0, kLargeur, kHauteurPages);
-    pgInstall->setDocumentMode(true);
-    pgInstall->tabBar()->hide(); // the program turns the pages itself
     // The user cannot reach the tabs, but should a page change come from them, the buttons
     // follow it: queued, since the click is told before the page changes.
     connect(

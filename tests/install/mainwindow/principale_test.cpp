@@ -285,7 +285,7 @@ TEST_F(PrincipaleTest, NoKeyTurnsThePages)
         // The keys reach the page control from a control of its page, when it has one.
         if (!installation)
             find<QWidget>(&fenetre, u"RichEdit1"_s)->setFocus();
-        for (const auto& [touche, modificateurs] : touchesDePages()) {
+        for (const auto& [touche, modificateurs] : pageTurningKeys()) {
             SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
             QTest::keyClick(fenetre.windowHandle(), touche, modificateurs);
             EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), page.toStdString());

@@ -251,7 +251,7 @@ TEST_F(WizardTest, NoKeyTurnsThePages)
         ASSERT_EQ(feuille(assistant.get()), sheet);
         if (sheet == TfmEnregistrement::Coord)
             find<QLineEdit>(assistant.get(), u"edAdr"_s)->setFocus();
-        for (const auto& [touche, modificateurs] : touchesDePages()) {
+        for (const auto& [touche, modificateurs] : pageTurningKeys()) {
             SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
             QTest::keyClick(assistant->windowHandle(), touche, modificateurs);
             EXPECT_EQ(feuille(assistant.get()), sheet);
