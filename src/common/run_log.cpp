@@ -1,5 +1,7 @@
 #include "common/run_log.h"
 
+#include "common/ansi_text.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,11 +28,12 @@ void RunLog::write(const QString& text)
     static const QRegularExpression breaks(u"\\s*[\\r\\n]+\\s*"_s);
     const QString line = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" ["_s
         + program_ + u"] "_s + text.trimmed().replace(breaks, u" "_s) + u"\r\n"_s;
-    // Opened for each line: another program writing to the same file meanwhile (the download
+    // In the code page of "log.conf", which install shares with its unattended runs. Opened
+    // for each line: another program writing to the same file meanwhile (the download
     // centre that install starts) is appended to, never written over.
     QFile file(path_);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        file.write(line.toUtf8());
+        file.write(encodeAnsi(line));
 }
 
 } // namespace vex::common
