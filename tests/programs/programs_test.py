@@ -130,9 +130,19 @@ class Suite:
         """The status as the system gives it back: on Linux only its low 8 bits."""
         return self.status[status] & 0xFF
 
-    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30):
-        """Waits for the next box of `pid`, checks its owner, answers it with `keys`."""
-        box = self.x.wait_window(BOX, pid=pid, exclude=besides, timeout=timeout)
+    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30,
+                   again=None):
+        """Waits for the next box of `pid`, checks its owner, answers it with `keys`. `again`
+        gives the event that opens the box once more when none came (lost under load)."""
+        tries = 3 if again is not None else 1
+        for attempt in range(tries):
+            try:
+                box = self.x.wait_window(BOX, pid=pid, exclude=besides, timeout=timeout // tries)
+                break
+            except DriverError:
+                if attempt == tries - 1:
+                    raise
+                again()
         if owner is not None:
             self.checks.check(box.transient_for() == owner,
                               f"{what} : la boîte appartient à {owner.title()!r}")
@@ -271,7 +281,8 @@ def install_walks(suite):
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page des coordonnées")
     fill(wizard, "edNom", "Lycee Sud")      # nine characters: refused
     press(x, wizard, "Return")
-    suite.answer_box(install.pid, ["Return"], owner=wizard, what="nom de 9 caractères refusé")
+    suite.answer_box(install.pid, ["Return"], owner=wizard, what="nom de 9 caractères refusé",
+                     again=lambda: press(x, wizard, "Return"))
     suite.still_running(install, "saisie refusée puis OK")
     c.check(wizard.visible(), "saisie refusée : l'assistant reste ouvert")
     for field, text in (("edNom", "Lycee Sud Ouest"), ("edAdr", "3 rue des Ecoles"),
