@@ -8,6 +8,8 @@
 #   scripts/build-windows-deps.sh                 build what is missing
 #   scripts/build-windows-deps.sh --prefix-path   print the install folders (";"-separated), build nothing
 #   scripts/build-windows-deps.sh --check         exit 0 when every library is in the cache
+#   scripts/build-windows-deps.sh --only LIB      build that library only (qt6-base needs no
+#                                                 other: it can build beside the rest)
 #
 # VEXCD_WINDOWS_DEPS (default /var/cache/vexcd-windows-deps) is the cache. The machine's apt
 # configuration is left alone: the source lists live in the cache's own apt folder.
@@ -17,6 +19,11 @@ cache="${VEXCD_WINDOWS_DEPS:-/var/cache/vexcd-windows-deps}"
 jobs="${VEX_JOBS:-2}"
 triplet=x86_64-w64-mingw32
 mode="${1:-build}"
+only=""
+if [ "$mode" = --only ]; then
+  only="${2:?--only needs a library name}"
+  mode=build
+fi
 
 log() { printf '[windows-deps %(%H:%M:%S)T] %s\n' -1 "$*" >&2; }
 fail() {
@@ -156,7 +163,10 @@ build) ;;
 esac
 
 missing=()
-for lib in "${libraries[@]}"; do complete "${prefix_of[$lib]}" || missing+=("$lib"); done
+for lib in "${libraries[@]}"; do
+  [ -z "$only" ] || [ "$lib" = "$only" ] || continue
+  complete "${prefix_of[$lib]}" || missing+=("$lib")
+done
 if ((${#missing[@]} == 0)); then
   log "all libraries are in $cache, nothing to build"
   exit 0
@@ -251,7 +261,11 @@ build_one() {
   prefix_of[$lib]="$(prefix_for "$lib")"
   local prefix="${prefix_of[$lib]}" version="${version_of[$lib]}"
   local src_dir="$cache/sources/$lib-$version" work="$cache/build/$lib"
-  local started=$SECONDS
+  local started=$SECONDS lock
+  # One build of a library at a time on the machine: a second one would delete the first's tree.
+  mkdir -p "$cache/build"
+  exec {lock}>"$cache/build/$lib.lock"
+  flock -n "$lock" || fail "$lib: another build of it is running (lock $cache/build/$lib.lock)"
   ls "$src_dir"/*.dsc >/dev/null 2>&1 || download_source "$lib"
   log "$lib $version: unpacking (with Debian's patches)"
   rm -rf "$work" "$prefix"
@@ -270,6 +284,7 @@ build_one() {
   touch "$prefix/.complete"
   rm -rf "$work"
   log "$lib $version: done in $((SECONDS - started)) s"
+  exec {lock}>&-
 }
 
 for lib in "${missing[@]}"; do build_one "$lib"; done
