@@ -9,7 +9,8 @@ set -euo pipefail
 cert="$1" key="$2"
 shift 2
 for file in "$@"; do
-  signed="$(mktemp "$file.XXXXXX")"
+  signed="$file.signing.$$" # osslsigncode writes a new file only
+  rm -f "$signed"
   timestamp=()
   [ -z "${VEX_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$VEX_TIMESTAMP_URL")
   if ! osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n "Chronalis" \
