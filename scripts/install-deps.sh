@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl libpugixml-dev libsimpleini-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   liblnk-utils xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core xdotool poppler-utils
-  python3 python3-pyftpdlib python3-openssl curl perl
+  python3 python3-pyftpdlib python3-openssl python3-xlib curl perl
   tinyproxy
   util-linux procps strace
   g++-mingw-w64-x86-64-posix wine wine64

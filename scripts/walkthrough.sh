@@ -25,7 +25,7 @@ check() { # check <what> <command...>
 driver() {
   "$DEMO_BIN/walkthrough" "$@" --shots "$DEMO_SHOTS" > "$DEMO_SHOTS/driver.out" 2>&1
   local code=$?
-  grep -v -E "^(OK|ÉCHEC|NOTE) " "$DEMO_SHOTS/driver.out" \
+  grep -v -E "^(OK|ÉCHEC) " "$DEMO_SHOTS/driver.out" \
     | grep -v -E "propagateSizeHints|XDG_RUNTIME_DIR" >&2 || true
   [ "$code" -eq 0 ] || { say "ÉCHEC  walkthrough $1 s'est terminé avec le code $code"; failed=1; }
   return 0

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/program_window.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -26,7 +28,7 @@ class BoxMessages final : public MessageSink {
 public:
     MessageAnswer show(const Message& message) override
     {
-        std::unique_ptr<QMessageBox> box = messageBox(message, QApplication::activeWindow());
+        std::unique_ptr<QMessageBox> box = messageBox(message, programWindow());
         switch (box->exec()) {
         case QMessageBox::Yes: return MessageAnswer::Yes;
         case QMessageBox::No: return MessageAnswer::No;

@@ -170,6 +170,21 @@ inline void saisir(QWidget* fenetre, const QString& nom, const QString& valeur)
         edit->setText(valeur);
 }
 
+// Every key a tab widget or its tab bar takes to turn a page.
+inline std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> touchesDePages()
+{
+    return {
+        { Qt::Key_Tab, Qt::ControlModifier },
+        { Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier },
+        { Qt::Key_PageDown, Qt::ControlModifier },
+        { Qt::Key_PageUp, Qt::ControlModifier },
+        { Qt::Key_Right, Qt::NoModifier },
+        { Qt::Key_Left, Qt::NoModifier },
+        { Qt::Key_Home, Qt::NoModifier },
+        { Qt::Key_End, Qt::NoModifier },
+    };
+}
+
 // Clicks a label that stands for a control (the acceptance texts, the terms link).
 inline void cliquerEtiquette(QWidget* fenetre, const QString& nom)
 {

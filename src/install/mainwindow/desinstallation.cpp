@@ -33,6 +33,18 @@ bool supprimerFichier(platform::Platform& platform, const std::filesystem::path&
     return std::filesystem::remove(*existant, ignore);
 }
 
+// Why a file could not be deleted, in French.
+QString raison(const std::error_code& erreur)
+{
+    if (erreur == std::errc::permission_denied || erreur == std::errc::operation_not_permitted)
+        return u"accès refusé."_s;
+    if (erreur == std::errc::text_file_busy || erreur == std::errc::device_or_resource_busy)
+        return u"le fichier est en cours d'utilisation."_s;
+    if (erreur == std::errc::read_only_file_system)
+        return u"le support est en lecture seule."_s;
+    return u"erreur système "_s + QString::number(erreur.value()) + u'.';
+}
+
 } // namespace
 
 RaccourcisProduit RaccourcisDuProduit(const QString& repertoireProgramme)
@@ -81,21 +93,31 @@ QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& rep
     return supprimes;
 }
 
-void SupprimerInscription(
-    platform::Platform& platform, const TConfig& config, WindowContract& fenetre)
+QString SupprimerInscription(platform::Platform& platform, const TConfig& config)
 {
     if (config.RegistreLogiciel().isEmpty())
-        return;
+        return {};
+    const std::u16string cle = config.GetCleRegistreProduit().toStdU16String();
     try {
-        platform.registry().deleteKey(config.GetCleRegistreProduit().toStdU16String());
+        // A key already gone is what was asked for.
+        if (!platform.registry().deleteKey(cle) && platform.registry().keyExists(cle))
+            return textes::RegistreInaccessible
+                + textes::CleNonSupprimee.arg(config.GetCleRegistreProduit());
     } catch (const platform::PlatformError& erreur) {
-        fenetre.error(textes::RegistreInaccessible + QString::fromUtf8(erreur.what()));
+        return textes::RegistreInaccessible + QString::fromUtf8(erreur.what());
     }
     // The executable of the folder the uninstallation runs from: DossierInstall is only set
     // by the wizard, which does not run here.
     const QString programme = config.GetRepertoireProgramme();
-    if (!programme.isEmpty() && !config.ExeName().isEmpty())
-        supprimerFichier(platform, chemin(QDir(programme).filePath(config.ExeName())));
+    if (programme.isEmpty() || config.ExeName().isEmpty())
+        return {};
+    const std::optional<std::filesystem::path> executable
+        = platform.resolveNoCase(chemin(QDir(programme).filePath(config.ExeName())));
+    std::error_code erreur;
+    if (executable && !std::filesystem::remove(*executable, erreur) && erreur)
+        return textes::ProgrammeNonSupprime.arg(
+            QDir::toNativeSeparators(texte(*executable)), raison(erreur));
+    return {};
 }
 
 } // namespace vex::install

@@ -2,7 +2,6 @@
 // executable and its desktop shortcuts go; the product's folder and the user's files stay.
 #pragma once
 
-#include "common/window_contract.h"
 #include "platform/platform.h"
 
 #include <QString>
@@ -22,11 +21,11 @@ RaccourcisProduit RaccourcisDuProduit(const QString& repertoireProgramme);
 // Deletes the product's shortcuts from the user's desktop; returns the names deleted.
 QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& repertoireProgramme);
 
-// Deletes the product key with its values and the product's executable in the program folder
-// (the installed folder the uninstallation runs from). A store that cannot be changed is told
-// through `fenetre`; the uninstallation goes on.
-void SupprimerInscription(
-    platform::Platform& platform, const TConfig& config, WindowContract& fenetre);
+// Deletes the product key with its values, then the product's executable in the program
+// folder (the installed folder the uninstallation runs from). Returns what stopped it, in
+// French for the user (empty when both are gone): it stops at the first failure, and a second
+// run after the cause is mended finishes the work.
+QString SupprimerInscription(platform::Platform& platform, const TConfig& config);
 
 namespace textes {
 inline const QString ConfirmationDesinstallation = QStringLiteral(
@@ -37,6 +36,11 @@ inline const QString DesinstallationReussie
                      "l'application.");
 inline const QString RegistreInaccessible
     = QStringLiteral("La base de registre n'a pas pu être mise à jour : ");
+inline const QString CleNonSupprimee = QStringLiteral(
+    "la clé %1 n'a pas pu être supprimée (droits insuffisants ou base en lecture seule).");
+inline const QString ProgrammeNonSupprime
+    = QStringLiteral("Le programme %1 n'a pas pu être supprimé : %2\r\rFermez le logiciel s'il "
+                     "est ouvert, puis cliquez à nouveau sur \"Désinstaller\".");
 } // namespace textes
 
 } // namespace vex::install

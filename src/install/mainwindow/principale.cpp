@@ -9,6 +9,7 @@
 #include "install/wizard/ui/images_installation.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
+#include "ui/page_control.h"
 #include "ui/pump.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -110,6 +112,7 @@ TfmPrincipal::TfmPrincipal(platform::Platform& platform)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , platform_(platform)
     , config_(TConfig::Get())
+    , proprietaire_(this)
 {
     construire();
     FormCreate();
@@ -127,10 +130,9 @@ void TfmPrincipal::construire()
     ui::fillWhite(this);
     resize(kLargeurMise, kHauteur);
 
-    pgLogiciels = new QTabWidget(this);
+    pgLogiciels = new ui::PageControl(this);
     pgLogiciels->setObjectName(u"pgLogiciels"_s);
     pgLogiciels->setGeometry(0, 0, kLargeurMise, kHauteur);
-    pgLogiciels->setDocumentMode(true);
 
     tbsUnInstall = new QWidget;
     tbsUnInstall->setObjectName(u"tbsUnInstall"_s);
@@ -259,9 +261,14 @@ void TfmPrincipal::FormCreate()
     pgLogiciels->setGeometry(0, 0, kLargeurMin, kHauteur);
 
     const QString programme = config_.GetRepertoireProgramme();
-    const QDir dossier(programme);
-    const bool media = QDir(dossier.filePath(u"ishield"_s)).exists()
-        && QDir(dossier.filePath(u"commun"_s)).exists();
+    // A media written on Windows may name them "ISHIELD" or "Commun".
+    auto dossierMedia = [this, &programme](const char16_t* nom) {
+        const std::optional<std::filesystem::path> trouve = platform_.resolveNoCase(
+            std::filesystem::path(programme.toStdU16String()) / std::u16string(nom));
+        std::error_code erreur;
+        return trouve && std::filesystem::is_directory(*trouve, erreur);
+    };
+    const bool media = dossierMedia(u"ishield") && dossierMedia(u"commun");
     config_.SetDesinstallation(!media);
 
     PnAnalysePP->move(8, PnAnalysePP->y());
@@ -289,6 +296,12 @@ bool TfmPrincipal::event(QEvent* event)
 
 void TfmPrincipal::showEvent(QShowEvent* event)
 {
+    // Placed by the program, not by the system: centred on the screen, once.
+    if (!place_) {
+        place_ = true;
+        if (QScreen* ecran = QGuiApplication::primaryScreen())
+            move(ecran->availableGeometry().center() - rect().center());
+    }
     QWidget::showEvent(event);
     FormActivate();
 }
@@ -315,12 +328,20 @@ void TfmPrincipal::preparerPageDesinstallation()
 
 bool TfmPrincipal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this
+    // A key nobody takes travels up to each parent and through this filter again: the window
+    // sees it where it first arrives, as the widget the window gives its keys to.
+    if (event->type() == QEvent::KeyPress && watched == destinataireDesTouches()
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4
         && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
         FormShortCut();
     return false; // the key goes on to its normal effect
+}
+
+QObject* TfmPrincipal::destinataireDesTouches()
+{
+    if (QWidget* saisie = QWidget::keyboardGrabber())
+        return saisie->window() == this ? saisie : nullptr;
+    return focusWidget() != nullptr ? focusWidget() : this;
 }
 
 void TfmPrincipal::FormShortCut()
@@ -360,14 +381,20 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
     assistant->move(geometry().left() + 4, geometry().top() + 30);
     assistant->blModifCoord = modification;
     const int resultat = assistant->exec();
+    const bool copieEchouee = assistant->CopieEchouee();
     assistant.reset();
+    if (!modification)
+        statut_ = copieEchouee ? ExitStatus::CopyFailed : ExitStatus::Cancelled;
     if (modification || resultat != QDialog::Accepted)
         return;
     const QString centre = QDir(config_.DossierInstall()).filePath(u"vexinstall.exe"_s);
     if (!config_.CopieFichierOk()) {
+        statut_ = ExitStatus::CopyFailed;
         fenetre_.error(textes::ProblemeCopie + config_.DossierInstall());
         return;
     }
+    // The installation is done: a download centre that cannot start is told, not a failure.
+    statut_ = ExitStatus::Success;
     if (!ui::Shell::get().open(centre))
         fenetre_.error(textes::CentreNonDemarre.arg(QDir::toNativeSeparators(centre)));
     fin_ = true;
@@ -411,11 +438,11 @@ void TfmPrincipal::btdesinstalClick()
     preparerPageDesinstallation();
     if (!fenetre_.confirm(textes::ConfirmationDesinstallation.arg(FStrLogDesinstall)))
         return;
-    Desinstaller();
-    btSupprCoord->hide();
+    if (Desinstaller())
+        btSupprCoord->hide();
 }
 
-void TfmPrincipal::Desinstaller()
+bool TfmPrincipal::Desinstaller()
 {
     memo(u"   "_s);
     PnAnalysePP->show();
@@ -423,7 +450,15 @@ void TfmPrincipal::Desinstaller()
     memo(u" "_s);
     if (!config_.RegistreLogiciel().isEmpty()) {
         memo(u"   "_s);
-        SupprimerInscription(platform_, config_, fenetre_);
+        const QString echec = SupprimerInscription(platform_, config_);
+        if (!echec.isEmpty()) {
+            // Nothing is reported as done: the page stays for another try.
+            AniAnalyse->arreter();
+            PnAnalysePP->hide();
+            statut_ = ExitStatus::NotAllowed;
+            fenetre_.error(echec);
+            return false;
+        }
         MemoAnalysePP->appendPlainText(u"Mise à jour du système en cours ... "_s);
         ui::pumpEvents();
         SupprimerRaccourcis(platform_, config_.GetRepertoireProgramme());
@@ -432,11 +467,13 @@ void TfmPrincipal::Desinstaller()
         fenetre_.show(
             { MessageIcon::Question, textes::DesinstallationReussie, MessageButtons::Ok, {} });
         fin_ = true;
+        statut_ = ExitStatus::Success;
         close();
     }
     MemoAnalysePP->appendPlainText(u"Désinstallation terminée. Cliquez sur \"Précédent\"."_s);
     btdesinstal->setEnabled(false);
     AniAnalyse->arreter();
+    return true;
 }
 
 } // namespace vex::install

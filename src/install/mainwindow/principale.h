@@ -2,7 +2,9 @@
 // media, the uninstall page when started from an installed product's folder.
 #pragma once
 
+#include "common/exit_status.h"
 #include "platform/platform.h"
+#include "ui/program_window.h"
 #include "ui/window_bridge.h"
 
 #include <QLabel>
@@ -70,6 +72,10 @@ public:
 
     const QString& strLogDesinstall() const { return FStrLogDesinstall; }
 
+    // What the program's exit says when this window closes now: success once installed (the
+    // download centre started) or uninstalled; otherwise why the job is not done.
+    ExitStatus statutSortie() const { return statut_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -81,7 +87,9 @@ private:
     QWidget* construireDesinstal();
     void FormCreate();
     void preparerPageDesinstallation();
-    void Desinstaller();
+    // False when the product could not be unregistered: the page stays.
+    bool Desinstaller();
+    QObject* destinataireDesTouches();
     void ImgInstallationMouseMove(QPoint point);
     void ImgInstallationMouseDown(QPoint point);
     void ouvrirAssistant(bool modification);
@@ -89,9 +97,12 @@ private:
 
     platform::Platform& platform_;
     TConfig& config_;
+    ui::ProgramWindow proprietaire_;
     ui::WindowBridge fenetre_;
     QString FStrLogDesinstall;
     bool fin_ = false;
+    bool place_ = false;
+    ExitStatus statut_ = ExitStatus::Cancelled;
 
     QTabWidget* pgLogiciels = nullptr;
     QWidget* tbsUnInstall = nullptr;

@@ -2,6 +2,7 @@
 // downloads it.
 #include "common/program_folder.h"
 #include "platform/platform.h"
+#include "ui/program_window.h"
 #include "ui/translations.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/ui/Principale.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    vex::ui::endOnlyByDecision();
     vex::ui::loadFrenchTranslations(application);
     QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
     const QString programFolder = vex::common::programFolder();
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
         vex::vexinstall::loadSettings(programFolder), vex::platform::current());
     if (window.finDemandee())
         return 1;
+    vex::ui::exitWhenClosed(window);
     window.show();
     return QApplication::exec();
 }

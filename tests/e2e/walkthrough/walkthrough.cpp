@@ -189,11 +189,9 @@ void telecharger(Run& run, const QString& dossier, const QString& libelle, bool 
             u"les deux transports en échec : l'avertissement propose la procédure manuelle"_s))
         return;
     QTest::mouseClick(suite, Qt::LeftButton);
-    if (page() != vexinstall::TfmPrincipale::PageSecoursComplete) {
-        run.note(u"procédure manuelle absente de cette version : « Poursuivre » ne mène pas "
-                 "encore à la page 3 (non vérifié)"_s);
+    if (!run.check(page() == vexinstall::TfmPrincipale::PageSecoursComplete,
+            u"« Poursuivre » mène à la procédure manuelle du programme complet"_s))
         return;
-    }
     run.shots.take(&fenetre, u"centre-procedure-manuelle"_s,
         u"Centre de téléchargement : procédure manuelle"_s);
 

@@ -157,13 +157,6 @@ bool Run::check(bool ok, const QString& what)
     return ok;
 }
 
-void Run::note(const QString& what)
-{
-    const QString line = u"NOTE   "_s + what;
-    std::printf("%s\n", qPrintable(line));
-    appendLine(shots.folder() + u"/summary.txt"_s, line);
-}
-
 int Run::finish()
 {
     messages.verifyAllCame();

@@ -67,8 +67,6 @@ public:
     bool check(bool ok, const QString& what);
     // A check that only a failure puts in the summary (controls found, buttons usable).
     bool require(bool ok, const QString& what) { return ok || check(false, what); }
-    // A line of the summary that is neither a success nor a failure.
-    void note(const QString& what);
     // The exit status: the number of failed checks.
     int finish();
 

@@ -1,10 +1,13 @@
+#include "as_nobody.h"
 #include "install/fenetres_support.h"
 #include "install/mainwindow/desinstallation.h"
 #include "install/mainwindow/principale.h"
+#include "platform/linux/linux_platform.h"
 
 #include <QPlainTextEdit>
 
 #include <set>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -113,19 +116,82 @@ TEST_F(DesinstallationTest, ConfirmedUninstallationRemovesTheRegistrationAndEnds
     EXPECT_TRUE(find<QPushButton>(&fenetre, u"btSupprCoord"_s)->isHidden());
 }
 
-TEST_F(DesinstallationTest, ACorruptRegistryStoreIsToldInFrenchAndTheRestStillGoes)
+// Nothing is reported as done when the product stays registered: the page stays, and a
+// second try once the store is mended finishes the uninstallation.
+TEST_F(DesinstallationTest, AStoreThatCannotBeChangedIsToldAndThePageStays)
 {
     installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk" });
     const fs::path store = root() / "var/lib/vexcd/HKLM.reg";
+    const std::string valide = readFile(store);
     std::ofstream(store, std::ios::trunc) << "ceci n'est pas un registre\n[HKEY\n";
     install::TfmPrincipal fenetre;
     fenetre.show();
     messages().expect(ui::MessageAnswer::Yes, u"Etes-vous sûr de vouloir désinstaller"_s);
     messages().expect(ui::MessageAnswer::Ok, install::textes::RegistreInaccessible);
+    click(&fenetre, u"btdesinstal"_s);
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Error);
+    EXPECT_TRUE(fenetre.isVisible());
+    EXPECT_EQ(fenetre.statutSortie(), ExitStatus::NotAllowed);
+    EXPECT_TRUE(fs::exists(media / "chrwres.exe"));
+    EXPECT_EQ(surLeBureau(), std::set<std::string> { "Chronalis Réseau 14.0.lnk" });
+    EXPECT_TRUE(find<QPushButton>(&fenetre, u"btdesinstal"_s)->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(&fenetre, u"btSupprCoord"_s)->isVisible());
+    EXPECT_TRUE(find<QWidget>(&fenetre, u"PnAnalysePP"_s)->isHidden());
+
+    std::ofstream(store, std::ios::trunc) << valide;
+    messages().expect(ui::MessageAnswer::Yes, u"Etes-vous sûr de vouloir désinstaller"_s);
     messages().expect(ui::MessageAnswer::Ok, install::textes::DesinstallationReussie);
     click(&fenetre, u"btdesinstal"_s);
-    EXPECT_FALSE(fs::exists(media / "chrwres.exe"));
+    EXPECT_FALSE(fenetre.isVisible());
+    EXPECT_EQ(fenetre.statutSortie(), ExitStatus::Success);
+    EXPECT_FALSE(cleProduit());
     EXPECT_TRUE(surLeBureau().empty());
+}
+
+// A user without the rights: the store or the product's folder cannot be changed. Run as
+// nobody, since root ignores permission bits.
+TEST_F(DesinstallationTest, AUserWithoutRightsIsToldWhatCouldNotBeDeleted)
+{
+    installer("15;8;14.0;CHRR;Chronalis Réseau;", {});
+    const fs::path store = platform::LinuxPlatform::registryStoreFile();
+    struct Cas {
+        const char* nom;
+        bool storeAuxUtilisateurs;
+        QString attendu;
+        bool cleRestee;
+    };
+    const Cas cas[] = {
+        { "store en lecture seule", false,
+            install::textes::RegistreInaccessible
+                + install::textes::CleNonSupprimee.arg(
+                    install::TConfig::Get().GetCleRegistreProduit()),
+            true },
+        { "programme dans un dossier protégé", true,
+            install::textes::ProgrammeNonSupprime.arg(
+                texte(media / "chrwres.exe"), u"accès refusé."_s),
+            false },
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrireValeurProduit(install::kValeurEmplacement, texte(media));
+        const unsigned proprietaire = c.storeAuxUtilisateurs ? nobodyUid() : 0;
+        ASSERT_EQ(::chown(store.c_str(), proprietaire, 0), 0);
+        ASSERT_EQ(::chown(store.parent_path().c_str(), proprietaire, 0), 0);
+        fs::permissions(store,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                | fs::perms::others_read);
+        const std::optional<std::string> sortie = runAsNobody([] {
+            return install::SupprimerInscription(platform::current(), install::TConfig::Get())
+                .toStdString();
+        });
+        ASSERT_EQ(::chown(store.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(store.parent_path().c_str(), 0, 0), 0);
+        if (!sortie)
+            GTEST_SKIP() << "cannot run a child process as nobody here";
+        EXPECT_EQ(QString::fromStdString(*sortie), c.attendu);
+        EXPECT_EQ(cleProduit(), c.cleRestee);
+        EXPECT_TRUE(fs::exists(media / "chrwres.exe"));
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -67,6 +68,7 @@ TEST_F(PrincipaleTest, TheMediaFoldersDecideTheMode)
     };
     const std::vector<Cas> cas {
         { { "ishield", "commun" }, true },
+        { { "ISHIELD", "Commun" }, true },
         { { "ishield" }, false },
         { { "commun" }, false },
         { {}, false },
@@ -193,6 +195,7 @@ TEST_F(PrincipaleTest, AWholeInstallationFromTheMediaStartsTheDownloadCentre)
         ASSERT_FALSE(shell().calls().empty());
         EXPECT_EQ(shell().calls().back().fileOrUrl, texte(d / "vexinstall.exe"));
         EXPECT_TRUE(shell().calls().back().arguments.isEmpty());
+        EXPECT_EQ(fenetre.statutSortie(), ExitStatus::Success);
     }
 
     EXPECT_EQ(valeurProduit(install::kValeurEmplacement), texte(d));
@@ -230,7 +233,8 @@ TEST_F(PrincipaleTest, TheCopyPlanContextCarriesTheProductOfThisBuild)
     }
 }
 
-TEST_F(PrincipaleTest, F4ShowsTheSystemDirectoryInBothModes)
+// Once per press, wherever the focus is: the key travels up through the window's controls.
+TEST_F(PrincipaleTest, F4ShowsTheSystemDirectoryOncePerPressInBothModes)
 {
     for (bool installation : { true, false }) {
         SCOPED_TRACE(installation);
@@ -240,11 +244,48 @@ TEST_F(PrincipaleTest, F4ShowsTheSystemDirectoryInBothModes)
             fs::remove_all(media / "ishield");
         TfmPrincipal fenetre;
         fenetre.show();
-        messages().expect(ui::MessageAnswer::Ok,
-            u"Répertoire système: "_s + texte(*platform::current().systemDirectory()));
-        QTest::keyClick(&fenetre, Qt::Key_F4, Qt::ShiftModifier);
-        ASSERT_FALSE(messages().shown().empty());
-        EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Information);
+        for (const QString& focus : { QString(), u"btAnnuler"_s }) {
+            SCOPED_TRACE(focus.toStdString());
+            if (!focus.isEmpty())
+                find<QWidget>(&fenetre, focus)->setFocus();
+            messages().expect(ui::MessageAnswer::Ok,
+                u"Répertoire système: "_s + texte(*platform::current().systemDirectory()));
+            const size_t avant = messages().shown().size();
+            QTest::keyClick(fenetre.windowHandle(), Qt::Key_F4, Qt::ShiftModifier);
+            ASSERT_EQ(messages().shown().size(), avant + 1);
+            EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Information);
+        }
+    }
+}
+
+TEST_F(PrincipaleTest, TheWindowOpensCentredOnTheScreen)
+{
+    dossiersMedia();
+    TfmPrincipal fenetre;
+    fenetre.show();
+    const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((fenetre.frameGeometry().center() - ecran.center()).manhattanLength(), 2)
+        << fenetre.frameGeometry().x() << ',' << fenetre.frameGeometry().y();
+}
+
+// The page control's own keys turn no page: the pages change only by program.
+TEST_F(PrincipaleTest, NoKeyTurnsThePages)
+{
+    for (bool installation : { true, false }) {
+        SCOPED_TRACE(installation);
+        if (installation)
+            dossiersMedia();
+        else
+            fs::remove_all(media / "ishield");
+        TfmPrincipal fenetre;
+        fenetre.show();
+        auto* pages = find<QTabWidget>(&fenetre, u"pgLogiciels"_s);
+        const QString page = pages->currentWidget()->objectName();
+        for (const auto& [touche, modificateurs] : touchesDePages()) {
+            SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
+            QTest::keyClick(fenetre.windowHandle(), touche, modificateurs);
+            EXPECT_EQ(pages->currentWidget()->objectName(), page);
+        }
     }
 }
 

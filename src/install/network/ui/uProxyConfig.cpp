@@ -209,6 +209,11 @@ void TfrmProxyConfig::btDefautClick()
 
 void TfrmProxyConfig::accept()
 {
+    // Only custom values are stored; the system's are shown and never written.
+    if (!GetConfigProxyFromForm().Custom) {
+        QDialog::accept();
+        return;
+    }
     const std::pair<QLineEdit*, QString> champs[] = {
         { edProxyServeur, u"Serveur proxy"_s },
         { edProxyUserName, u"Nom d'utilisateur"_s },

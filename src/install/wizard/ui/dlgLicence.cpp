@@ -9,6 +9,7 @@
 #include "ui/clickable_label.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
+#include "ui/page_control.h"
 #include "ui/progress_marker.h"
 #include "ui/pump.h"
 
@@ -94,6 +95,7 @@ TfmEnregistrement::TfmEnregistrement(QWidget* parent, platform::Platform& platfo
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , platform_(platform)
     , config_(TConfig::Get())
+    , proprietaire_(this)
     , fenetre_([this] { AvancerDefilement(); }, {}, std::chrono::milliseconds(17))
 {
     construire();
@@ -109,11 +111,9 @@ void TfmEnregistrement::construire()
     setFixedSize(kLargeur, kHauteur);
     ui::fillWhite(this);
 
-    pgInstall = new QTabWidget(this);
+    pgInstall = new ui::PageControl(this); // the pages change only through the buttons
     pgInstall->setObjectName(u"pgInstall"_s);
     pgInstall->setGeometry(0, 0, kLargeur, kHauteurPages);
-    pgInstall->setDocumentMode(true);
-    pgInstall->tabBar()->hide(); // the pages change only through the buttons
     connect(
         pgInstall->tabBar(), &QTabBar::tabBarClicked, this, [this] { pgInstallChange(); },
         Qt::QueuedConnection);
@@ -538,7 +538,8 @@ bool TfmEnregistrement::VerifierSaisie()
         { edmail, u"e-mail"_s },
     };
     for (const auto& [edit, libelle] : champs) {
-        if (PremierCaractereNonConservable(edit->text()) >= 0) {
+        // A locked field shows what is stored: the user could not mend it.
+        if (edit->isEnabled() && PremierCaractereNonConservable(edit->text()) >= 0) {
             ui::beep();
             fenetre_.warn(textes::CaractereRefuse.arg(libelle));
             edit->setFocus();
@@ -591,9 +592,11 @@ void TfmEnregistrement::TerminerInstallation()
 {
     deploiement_.reset();
     if (!install::TerminerInstallation(config_)) {
+        copieEchouee_ = true;
         btSuivant->setEnabled(false);
         return;
     }
+    copieEchouee_ = false;
     tmProgress->stop();
     lbAvancInstall->setText(u"Finalisation de l'installation"_s);
     btSuivant->setEnabled(true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "ui/program_window.h"
 #include "ui/window_bridge.h"
 
 #include <QDialog>
@@ -47,6 +48,8 @@ public:
     void AvancerDefilement();
     // Whether the folder may be taken: a fresh file can be created in it.
     bool dlgOuvrirCanClose(const QString& dossier);
+    // Whether the last installation this wizard ran failed to copy the files.
+    bool CopieEchouee() const { return copieEchouee_; }
 
     // The window is left only through its buttons.
     void reject() override { }
@@ -76,8 +79,10 @@ private:
 
     platform::Platform& platform_;
     TConfig& config_;
+    ui::ProgramWindow proprietaire_;
     ui::WindowBridge fenetre_;
     bool montre_ = false;
+    bool copieEchouee_ = false;
     std::unique_ptr<TDeploiement> deploiement_;
 
     QTabWidget* pgInstall = nullptr;

@@ -165,6 +165,27 @@ TEST_F(ProxyDialogTest, OkInAutomaticModeRemovesExactlyTheFiveKeys)
     EXPECT_FALSE(enVigueur().Custom);
 }
 
+// The system's values are shown in automatic mode, never stored: whatever they hold, OK
+// closes; once they become custom values they are checked like typed ones.
+TEST_F(ProxyDialogTest, TheSystemsValuesAreCheckedOnlyWhenTheyWillBeStored)
+{
+    ::setenv("http_proxy", "http://j%C3%A9r%C3%B4me%E2%82%AC:secret@proxy.lycee:3128", 1);
+    ouvrir([](QWidget* d) {
+        ASSERT_EQ(etat(d).utilisateur, u"jérôme€"_s);
+        click(d, u"btOK"_s);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_FALSE(enVigueur().Custom);
+    ouvrir([](QWidget* d) {
+        click(d, u"btDefaut"_s);
+        messages().expect(ui::MessageAnswer::Ok, u"« Nom d'utilisateur »"_s);
+        click(d, u"btOK"_s);
+        EXPECT_TRUE(d->isVisible());
+        click(d, u"btAnnuler"_s);
+    });
+    EXPECT_FALSE(enVigueur().Custom);
+}
+
 TEST_F(ProxyDialogTest, OkStoresTheCustomFieldsAndRefusesWhatTheCipherLoses)
 {
     ouvrir([fichier = fichier()](QWidget* d) {

@@ -212,6 +212,53 @@ TEST_F(WizardTest, AStoredNameIsShownLockedInBothModes)
     }
 }
 
+// An older installation may have stored what the details page now refuses: the locked name
+// is not the user's to mend, so only the fields the user can edit are checked.
+TEST_F(WizardTest, ALockedStoredNameIsNotChecked)
+{
+    for (const QString& stocke : { u"Collège ~ Jean Moulin"_s, u"Collège\tJean Moulin"_s }) {
+        SCOPED_TRACE(stocke.toStdString());
+        install::TConfig::Get().CoordonneesEtablissement().SetCoord(
+            stocke, u"rue"_s, u"69003"_s, u"Lyon"_s, {}, {}, {}, {});
+        auto assistant = ouvrir(true);
+        ASSERT_FALSE(find<QLineEdit>(assistant.get(), u"edNom"_s)->isEnabled());
+        messages().expect(ui::MessageAnswer::Yes, install::textes::ConfirmationCoordonnees);
+        click(assistant.get(), u"btSuivant"_s);
+        EXPECT_FALSE(assistant->isVisible());
+    }
+    // What the user types is still checked.
+    install::TConfig::Get().CoordonneesEtablissement().SetCoord(
+        {}, u"rue"_s, u"69003"_s, u"Lyon"_s, {}, {}, {}, {});
+    auto assistant = ouvrir(true);
+    saisir(assistant.get(), u"edNom"_s, u"Collège ~ Jean Moulin"_s);
+    messages().expect(ui::MessageAnswer::Ok, u"Nom de l'établissement"_s);
+    click(assistant.get(), u"btSuivant"_s);
+    EXPECT_TRUE(assistant->isVisible());
+}
+
+// The pages change only through the three buttons: no key of the page control turns them,
+// wherever the focus is.
+TEST_F(WizardTest, NoKeyTurnsThePages)
+{
+    MediaBuilder::standard(media);
+    auto assistant = ouvrir(false);
+    cliquerEtiquette(assistant.get(), u"Label28"_s);
+    for (int sheet :
+        { TfmEnregistrement::CLUF, TfmEnregistrement::DossInstall, TfmEnregistrement::Coord }) {
+        SCOPED_TRACE(sheet);
+        if (sheet != TfmEnregistrement::CLUF)
+            click(assistant.get(), u"btSuivant"_s);
+        ASSERT_EQ(feuille(assistant.get()), sheet);
+        if (sheet == TfmEnregistrement::Coord)
+            find<QLineEdit>(assistant.get(), u"edAdr"_s)->setFocus();
+        for (const auto& [touche, modificateurs] : touchesDePages()) {
+            SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
+            QTest::keyClick(assistant->windowHandle(), touche, modificateurs);
+            EXPECT_EQ(feuille(assistant.get()), sheet);
+        }
+    }
+}
+
 TEST_F(WizardTest, CompleteStoredDetailsGoStraightFromTheFolderToTheInstallation)
 {
     MediaBuilder::standard(media);
@@ -265,6 +312,7 @@ TEST_F(WizardTest, ACopyFailureKeepsTheWizardOnTheInstallationSheet)
     EXPECT_EQ(feuille(assistant.get()), TfmEnregistrement::Install);
     EXPECT_EQ(boutons(assistant.get()), (Boutons { true, true, u"&Suivant >"_s, false, true }));
     EXPECT_FALSE(install::TConfig::Get().CopieFichierOk());
+    EXPECT_TRUE(assistant->CopieEchouee());
     // The location is recorded before the copy.
     EXPECT_EQ(valeurProduit(install::kValeurEmplacement), dossierParDefaut());
     // Back on the folder page Next stays disabled until the conditions are accepted anew.

@@ -1,0 +1,432 @@
+#!/usr/bin/python3
+"""The shipped programs of this build as a user meets them: each in a process of its own on
+an X server of its own (bare, or with openbox), with its real message boxes, driven from
+outside through the X server (xdriver.py). Checks what only the shipped program shows: its
+exit status at each way out, that it never vanishes when a box closes, that it ends when its
+job is done, where its windows open, and that nothing of the suite is left running.
+
+    programs_test.py --bin DIR --source DIR --wm none|openbox --work DIR {install,centre,client}
+
+Prints one line per check ("OK", "ÉCHEC") and exits non-zero when a check failed.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from xdriver import (DriverError, XServer, become_subreaper, command_line,  # noqa: E402
+                     reap, wait_until)
+
+PYTHON = "/usr/bin/python3"
+BOX = r"^Installation Chronalis$"
+CENTRE = r"Centre de téléchargement"
+WIZARD = r"Assistant installation"
+INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
+ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
+FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
+PAGE_KEYS = ["ctrl+Tab", "ctrl+shift+Tab", "ctrl+Next", "ctrl+Prior"]
+
+
+class Checks:
+    def __init__(self, label):
+        self.label = label
+        self.failures = 0
+
+    def check(self, ok, what):
+        print(f"{'OK    ' if ok else 'ÉCHEC '} [{self.label}] {what}", flush=True)
+        if not ok:
+            self.failures += 1
+        return ok
+
+
+def exit_statuses(source):
+    """The exit statuses as the programs define them (one table, in the source)."""
+    text = (Path(source) / "src/common/exit_status.h").read_text()
+    return {name: int(value) for name, value in re.findall(r"^\s*(\w+) = (\d+),", text, re.M)}
+
+
+class Suite:
+    """The media of this build, a machine under a root of its own, the vendor's servers."""
+
+    def __init__(self, args, x, checks):
+        self.args = args
+        self.x = x
+        self.checks = checks
+        self.work = Path(tempfile.mkdtemp(prefix=f"programs-{args.what}-{args.wm}-",
+                                          dir=args.work))
+        self.root = self.machine("racine")
+        self.logs = self.work / "logs"
+        self.logs.mkdir()
+        self.status = exit_statuses(args.source)
+        self.vendor = None
+        self.started = []
+
+    def machine(self, name):
+        root = self.work / name
+        for folder in ("var/lib/vexcd", "usr/local/lib", "opt", "Desktop", "srv", "home",
+                       "run"):
+            (root / folder).mkdir(parents=True, exist_ok=True)
+        (root / "run").chmod(0o700)
+        return root
+
+    def env(self, root=None):
+        root = root or self.root
+        env = {"VEXCD_RACINE": str(root), "HOME": str(root / "home"),
+               "XDG_RUNTIME_DIR": str(root / "run"), "LANG": "fr_FR.UTF-8"}
+        # Leaks of the X libraries at exit would change the exit status under LeakSanitizer.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        return env
+
+    def start_vendor(self):
+        scenario = self.work / "scenario.json"
+        scenario.write_text(json.dumps({"versions": {"*": (
+            '<?xml version="1.0" encoding="utf-8"?><reponse><version>14.0.3</version>'
+            '<date>02/09/2024</date><dateversion>09/09/2024</dateversion></reponse>')}}))
+        self.vendor = subprocess.Popen(
+            [PYTHON, str(Path(self.args.source) / "tests/fixtures/vendor_server.py"),
+             "--state", str(self.work / "vendor"), "--ftp-password", "demo",
+             "--scenario", str(scenario), "--watch-stdin", "--log", str(self.logs / "vendor.log")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = self.vendor.stdout.readline()
+        if not line.startswith("READY "):
+            raise DriverError("the vendor test server did not start: " + line)
+        return json.loads(line[len("READY "):])
+
+    def make_media(self, ready):
+        media = self.work / "media"
+        binaries = Path(self.args.bin)
+        subprocess.run(
+            [PYTHON, str(Path(self.args.source) / "tests/fixtures/make_media.py"), "media",
+             "--out", str(media), "--install", str(binaries / "install"),
+             "--vexinstall", str(binaries / "vexinstall"), "--client", str(binaries / "client"),
+             "--web-port", str(ready["http_port"]), "--ftp-port", str(ready["ftp_port"]),
+             "--ca", ready["ca"], "--public-key", ready["signing_public_key"]],
+            check=True, stdout=subprocess.DEVNULL)
+        return media
+
+    def start(self, program, root=None, name=None):
+        started = self.x.start([str(program)], env=self.env(root), cwd=str(Path(program).parent),
+                               log=str(self.logs / f"{name or Path(program).name}.log"))
+        self.started.append(started.pid)
+        return started
+
+    def expect_exit(self, program, status, what, timeout=20):
+        code = program.wait(timeout)
+        self.checks.check(code == self.expected(status),
+                          f"{what}: fin avec le statut {self.status[status]} ({status}), "
+                          f"obtenu {code}")
+        if code is None:
+            program.stop()
+        return code
+
+    def expected(self, status):
+        """The status as the system gives it back: on Linux only its low 8 bits."""
+        return self.status[status] & 0xFF
+
+    def boxes(self, pid, besides=()):
+        return [w for w in self.x.windows(pid=pid) if w not in besides
+                and re.search(BOX, w.title())]
+
+    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30):
+        """Waits for the next box of `pid`, checks its owner, answers it with `keys`."""
+        box = self.x.wait_window(BOX, pid=pid, exclude=besides, timeout=timeout)
+        if owner is not None:
+            self.checks.check(box.transient_for() == owner,
+                              f"{what} : la boîte appartient à {owner.title()!r}")
+        box.keys(*keys)
+        self.x.wait_gone(box, 15)
+        return box
+
+    def still_running(self, program, what):
+        time.sleep(0.7)
+        return self.checks.check(program.running(), f"{what} : le programme est toujours là")
+
+    def leftovers(self):
+        """Processes of the suite still running: ours, or orphans we adopted."""
+        me = os.getpid()
+        left = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == me and fields[0] != "Z":
+                pid = int(entry)
+                if pid not in (self.x.xvfb.pid, self.x.wm.pid if self.x.wm else -1,
+                               self.vendor.pid if self.vendor else -1,
+                               self.x.decoy_program.pid if self.x.decoy else -1):
+                    left.append((pid, command_line(pid)))
+        return left
+
+    def close(self):
+        if self.vendor is not None:
+            self.vendor.stdin.close()
+            try:
+                self.vendor.wait(10)
+            except subprocess.TimeoutExpired:
+                self.vendor.kill()
+
+
+def snapshot(window):
+    """The pixels of a window: the page it shows."""
+    _, _, width, height = window.geometry()
+    return window._x().get_image(0, 0, width, height, 2, 0xFFFFFFFF).data
+
+
+# --- install ---
+
+def install_walks(suite):
+    c = suite.checks
+    x = suite.x
+    ready = suite.start_vendor()
+    media = suite.make_media(ready)
+    installed = suite.root / "srv" / "Chronalis"
+
+    # 1. The main window: centred, F4 once per press, no key turns its page, "Fermer".
+    install = suite.start(media / "install")
+    main = x.wait_window(BOX, pid=install.pid)
+    c.check(main.centred(), f"la fenêtre principale est centrée ({main.outer_geometry()})")
+    x.focus_elsewhere()
+    main.keys("F4")
+    time.sleep(1.0)
+    boxes = suite.boxes(install.pid, besides=[main])
+    c.check(len(boxes) == 1, f"F4 : une seule boîte par appui ({len(boxes)})")
+    for box in boxes:
+        c.check(box.transient_for() == main, "F4 : la boîte appartient à la fenêtre principale")
+        box.keys("Return")
+        x.wait_gone(box)
+    suite.still_running(install, "F4 puis OK")
+    before = snapshot(main)
+    main.keys(*PAGE_KEYS)
+    time.sleep(0.5)
+    c.check(snapshot(main) == before, "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
+    main.activate()
+    main.keys("alt+f")
+    suite.expect_exit(install, "Cancelled", "« Fermer » sans installer")
+
+    # 2. The whole installation: a refused entry, the copy, "Télécharger" hands over. The
+    # boxes come while another program is in front: none of install's windows is active.
+    install = suite.start(media / "install")
+    main = x.wait_window(BOX, pid=install.pid)
+    main.click(*INSTALL_AREA)
+    wizard = x.wait_window(WIZARD, pid=install.pid)
+    mx, my, _, _ = main.geometry()
+    wx, wy, _, _ = wizard.geometry()
+    c.check((wx - mx, wy - my) == (4, 30),
+            f"l'assistant s'ouvre à +4, +30 de la fenêtre principale ({wx - mx}, {wy - my})")
+    conditions = snapshot(wizard)
+    wizard.keys(*PAGE_KEYS)
+    time.sleep(0.5)
+    c.check(snapshot(wizard) == conditions, "conditions : les touches ne tournent pas la page")
+    wizard.click(*ACCEPT_LABEL)
+    wizard.keys("Return")         # the folder
+    wizard.keys("Return")         # the details
+    time.sleep(0.5)
+    wizard.click(*FIELDS["edNom"])
+    wizard.type("Lycee Sud")      # nine characters: refused
+    x.focus_elsewhere()
+    wizard.keys("Return")
+    suite.answer_box(install.pid, ["Return"], owner=wizard, what="nom de 9 caractères refusé")
+    suite.still_running(install, "saisie refusée puis OK")
+    c.check(wizard.visible(), "saisie refusée : l'assistant reste ouvert")
+    for field, text in (("edNom", "Lycee Sud Ouest"), ("edAdr", "3 rue des Ecoles"),
+                        ("edCdPost", "69003"), ("edVille", "Lyon")):
+        wizard.click(*FIELDS[field])
+        wizard.type(text, replace=True)
+    x.focus_elsewhere()
+    wizard.keys("Return")
+    suite.answer_box(install.pid, ["o"], owner=wizard, what="confirmation des coordonnées")
+    wait_until(lambda: (installed / "vexinstall.exe").exists(), 60, what="the copy")
+    time.sleep(2.0)
+    finish = snapshot(wizard)
+    wizard.keys(*PAGE_KEYS)
+    time.sleep(0.5)
+    c.check(snapshot(wizard) == finish, "page de fin : les touches ne tournent pas la page")
+    c.check(install.running(), "page de fin : install attend « Télécharger »")
+    wizard.keys("Return")         # "Télécharger", the default button
+    centre = x.wait_window(CENTRE, timeout=60)
+    pid = centre.pid()
+    c.check(pid != install.pid and command_line(pid) == [str(installed / "vexinstall.exe")],
+            f"« Télécharger » démarre {installed / 'vexinstall.exe'} sans paramètre "
+            f"({command_line(pid)})")
+    suite.expect_exit(install, "Success", "« Télécharger »", timeout=15)
+    centre_checks(suite, centre, pid, "démarré par install")
+
+    # 3. A copy that fails: every box answered, the program stays; Annuler, then the window
+    # closed by the window manager's close.
+    broken = suite.work / "media-copie-en-echec"
+    shutil.copytree(media, broken, symlinks=True)
+    shutil.rmtree(broken / "commun" / "DX")
+    install = suite.start(broken / "install", name="install-copie")
+    main = x.wait_window(BOX, pid=install.pid)
+    main.click(*INSTALL_AREA)
+    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard.click(*ACCEPT_LABEL)
+    wizard.keys("Return")
+    x.focus_elsewhere()
+    wizard.keys("Return")         # details stored: straight to the copy
+    suite.answer_box(install.pid, ["Return"], owner=wizard, what="copie en échec")
+    answered = 1
+    while True:
+        try:
+            suite.answer_box(install.pid, ["Return"], owner=wizard, what="copie en échec",
+                             timeout=3)
+            answered += 1
+        except DriverError:
+            break
+    suite.still_running(install, f"copie en échec, {answered} messages fermés")
+    wizard.activate()
+    wizard.keys("alt+a")
+    suite.answer_box(install.pid, ["o"], owner=wizard, what="annulation")
+    x.wait_gone(wizard)
+    main = x.wait_window(BOX, pid=install.pid)
+    main.close()
+    suite.expect_exit(install, "CopyFailed", "copie en échec puis fenêtre fermée")
+
+    # 4. Cancellation: "Non" keeps the wizard, "Oui" brings the main window back.
+    install = suite.start(media / "install", name="install-annule")
+    main = x.wait_window(BOX, pid=install.pid)
+    main.click(*INSTALL_AREA)
+    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard.activate()
+    wizard.keys("alt+a")
+    suite.answer_box(install.pid, ["n"], owner=wizard, what="annulation refusée")
+    c.check(wizard.visible(), "« Non » à l'annulation : l'assistant reste ouvert")
+    wizard.activate()
+    wizard.keys("alt+a")
+    suite.answer_box(install.pid, ["o"], owner=wizard, what="annulation acceptée")
+    main = x.wait_window(BOX, pid=install.pid)
+    main.activate()
+    main.keys("alt+f")
+    suite.expect_exit(install, "Cancelled", "assistant annulé puis « Fermer »")
+
+    # 5. The uninstallation from the installed folder.
+    uninstall = suite.start(installed / "install", name="desinstallation")
+    main = x.wait_window(BOX, pid=uninstall.pid)
+    c.check(main.centred(), "désinstallation : la fenêtre est centrée")
+    main.activate()
+    main.keys("alt+d")
+    suite.answer_box(uninstall.pid, ["o"], owner=main, besides=[main],
+                     what="confirmation de la désinstallation")
+    suite.answer_box(uninstall.pid, ["Return"], owner=main, besides=[main],
+                     what="désinstallation réussie")
+    suite.expect_exit(uninstall, "Success", "désinstallation réussie")
+    store = (suite.root / "var/lib/vexcd/HKLM.reg").read_text(encoding="utf-8", errors="replace")
+    c.check("VEXCD\\CHR]" not in store, "la clé du produit a disparu du registre")
+
+
+def centre_checks(suite, centre, pid, how):
+    """The download centre: centred, a box does not end it, closing it does."""
+    c = suite.checks
+    c.check(centre.centred(), f"centre ({how}) : la fenêtre est centrée ({centre.outer_geometry()})")
+    time.sleep(1.0)
+    centre.keys("F10")
+    box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=20)
+    c.check(box.transient_for() == centre, f"centre ({how}) : la boîte appartient à sa fenêtre")
+    box.keys("Return")
+    suite.x.wait_gone(box)
+    time.sleep(0.7)
+    c.check(centre.visible() and reap(pid, 0) is None,
+            f"centre ({how}) : une boîte fermée ne le termine pas")
+    centre.close()
+    code = reap(pid, 20)
+    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
+            f"centre ({how}) : fermé, il se termine avec un statut documenté ({code})")
+
+
+def centre_walk(suite):
+    ready = suite.start_vendor()
+    media = suite.make_media(ready)
+    folder = suite.root / "srv" / "Chronalis"
+    shutil.copytree(media / "ishield" / "CHRr" / "22", folder)
+    shutil.copy2(media / "commun" / "vexinstall.exe", folder / "vexinstall.exe")
+    shutil.copy2(media / "commun" / "vexinstall.ini", folder / "vexinstall.ini")
+    centre = suite.start(folder / "vexinstall.exe", name="vexinstall")
+    window = suite.x.wait_window(CENTRE, pid=centre.pid, timeout=60)
+    centre_checks(suite, window, centre.pid, "seul")
+
+
+def client_walk(suite):
+    c = suite.checks
+    ready = suite.start_vendor()
+    media = suite.make_media(ready)
+    shared = suite.root / "srv" / "Chronalis"
+    shutil.copytree(media / "ishield" / "CHRr" / "22", shared)
+    shutil.copytree(media / "commun" / "DX", shared / "dll")
+    shutil.copy2(media / "ishield" / "client" / "client", shared / "client")
+    station = suite.machine("poste")
+    client = suite.start(shared / "client", root=station)
+    window = suite.x.wait_window(r"Chronalis|\?\?\?", pid=client.pid, timeout=30)
+    c.check(window.centred(), f"client : la fenêtre est centrée ({window.outer_geometry()})")
+    window.activate()
+    window.keys("alt+a")
+    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
+    c.check(box.transient_for() == window, "client : la boîte appartient à sa fenêtre")
+    box.keys("alt+n")
+    suite.x.wait_gone(box)
+    suite.still_running(client, "client : « Non » à l'annulation")
+    window.close()
+    code = client.wait(20)
+    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
+            f"client : fermé, il se termine avec un statut documenté ({code})")
+    if code is None:
+        client.stop()
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True, help="folder of the built programs")
+    parser.add_argument("--source", required=True, help="the source tree")
+    parser.add_argument("--wm", choices=("none", "openbox"), required=True)
+    parser.add_argument("--work", default=None, help="folder for the machines and logs")
+    parser.add_argument("what", choices=("install", "centre", "client"))
+    args = parser.parse_args(argv)
+    become_subreaper()
+    checks = Checks(f"{args.what}, {'openbox' if args.wm == 'openbox' else 'sans gestionnaire'}")
+    walk = {"install": install_walks, "centre": centre_walk, "client": client_walk}[args.what]
+    with XServer(window_manager=args.wm == "openbox") as x:
+        suite = Suite(args, x, checks)
+        try:
+            walk(suite)
+        except Exception:
+            checks.check(False, "la promenade s'est arrêtée :\n" + traceback.format_exc())
+            x.screenshot(suite.logs / "arret.png")
+        finally:
+            left = suite.leftovers()
+            checks.check(not left, f"aucun processus de la suite ne reste ({left})")
+            for program in x.programs:
+                program.stop()
+            for pid, _ in left:
+                try:
+                    os.kill(pid, 9)
+                except ProcessLookupError:
+                    pass
+                reap(pid, 5)
+            suite.close()
+        if checks.failures:
+            for log in sorted(suite.logs.glob("*.log")):
+                text = log.read_text(errors="replace").strip()
+                if text and log.name != "vendor.log":
+                    print(f"--- {log.name}\n{text[-3000:]}")
+            print(f"traces : {suite.work}")
+        else:
+            shutil.rmtree(suite.work, ignore_errors=True)
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
