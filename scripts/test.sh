@@ -2,7 +2,10 @@
 # Runs every test of the suite on a fresh machine: installs the packages, checks the formatting,
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the
 # platform layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the
-# fuzz targets with clang and runs each one briefly (about a minute in all).
+# fuzz targets with clang and runs each one briefly (about a minute in all); then the Windows
+# programs: their libraries from Debian's sources when the cache lacks them (README, "The
+# Windows programs"), the windows preset, its tests under Wine and the walk of the whole suite
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,3 +40,11 @@ HOME="$wine_dir/home" ctest --preset windows-cross
 cmake --preset fuzz
 cmake --build --preset fuzz -j 2
 ctest --preset fuzz
+
+# Long only the first time on a machine: the libraries are cached outside the clone.
+bash scripts/build-windows-deps.sh
+cmake --preset windows
+cmake --build --preset windows -j 2
+# The platform's contract tests ran above (windows-cross): here the shipped programs.
+HOME="$wine_dir/home" ctest --preset windows -R "ProgramResources|^Windows"
+bash scripts/windows-walk.sh
