@@ -294,8 +294,8 @@ std::optional<int> Win32Platform::runAndWait(const fs::path& program,
         return std::nullopt;
     SHELLEXECUTEINFOW info {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC
-        | SEE_MASK_CLASSNAME;
+    info.fMask
+        = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
     info.lpVerb = L"open";
     info.lpClass = L"exefile";
     info.lpFile = file.c_str();

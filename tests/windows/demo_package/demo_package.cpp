@@ -3,11 +3,10 @@
 // file name, which the download centre asks for: "inst<code><version>.exe" is the full
 // package, "silent<code><version>sv.exe" the silent update, "<code><version>sv.exe" the update,
 // which ends with 3010 (done, the system must restart).
-#include <windows.h>
-
-#include <cwctype>
 #include <ctime>
+#include <cwctype>
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -15,7 +14,8 @@ std::wstring ownPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length
+            = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -26,14 +26,14 @@ std::wstring ownPath()
 
 bool writeText(const std::wstring& file, const std::string& text, bool append = false)
 {
-    const HANDLE handle = ::CreateFileW(file.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-        FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-        nullptr);
+    const HANDLE handle
+        = ::CreateFileW(file.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
+            nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written,
-                        nullptr)
+    const bool ok
+        = ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
         && written == text.size();
     ::CloseHandle(handle);
     return ok;

@@ -79,8 +79,8 @@ TEST_P(ProgramResources, ManifestIconAndSubsystem)
 
     const HRSRC manifestResource = ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
     ASSERT_NE(manifestResource, nullptr);
-    const auto* bytes = static_cast<const char*>(
-        ::LockResource(::LoadResource(module, manifestResource)));
+    const auto* bytes
+        = static_cast<const char*>(::LockResource(::LoadResource(module, manifestResource)));
     const std::string manifest(bytes, ::SizeofResource(module, manifestResource));
     EXPECT_NE(manifest.find(std::string("level=\"") + GetParam().level + "\""), std::string::npos)
         << manifest;
