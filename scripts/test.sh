@@ -12,6 +12,18 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
+# The Windows libraries take long the first time on a machine (cached outside the clone
+# afterwards): they build beside the Linux steps, lowered, and are waited for before the
+# Windows programs.
+mkdir -p build
+deps_log=build/windows-deps.log
+deps=""
+if ! bash scripts/build-windows-deps.sh --check; then
+  nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
+  deps=$!
+  echo "Building the Windows libraries in the background (log: $deps_log)"
+fi
+
 # Wine's first start takes a while: one server, in a temporary prefix and home, started now
 # and used by every Windows test program. Its services must not hold ctest's output open,
 # so the prefix is made before ctest runs, with the output going nowhere.
@@ -41,8 +53,11 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j 2
 ctest --preset fuzz
 
-# Long only the first time on a machine: the libraries are cached outside the clone.
-bash scripts/build-windows-deps.sh
+if [ -n "$deps" ] && ! wait "$deps"; then
+  tail -n 40 "$deps_log"
+  echo "The Windows libraries could not be built (log: $deps_log)" >&2
+  exit 1
+fi
 cmake --preset windows
 cmake --build --preset windows -j 2
 # The platform's contract tests ran above (windows-cross): here the shipped programs.
