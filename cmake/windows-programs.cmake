@@ -12,6 +12,8 @@ if(NOT VEX_WINDOWS_DEPS)
   endif()
 endif()
 set(VEX_WINDOWS_DEPS "${VEX_WINDOWS_DEPS}" CACHE STRING "Install folders of the Windows libraries")
+# The compiler checks read this file again: they get the same folders.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEX_WINDOWS_DEPS)
 foreach(prefix IN LISTS VEX_WINDOWS_DEPS)
   if(NOT EXISTS ${prefix}/.complete)
     message(FATAL_ERROR "${prefix} is missing or incomplete: run scripts/build-windows-deps.sh")
