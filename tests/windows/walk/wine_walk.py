@@ -88,15 +88,17 @@ class Walk:
     def machine(self, name):
         """A Wine prefix of its own (64-bit), booted, with the fonts mapped."""
         home = self.work / name / "home"
-        home.mkdir(parents=True)
+        (home / "Desktop").mkdir(parents=True)
         env = {"WINEPREFIX": str(self.work / name / "prefix"), "HOME": str(home),
                "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
                "LANG": "fr_FR.UTF-8", "LC_ALL": "", "WINEARCH": "win64"}
         self.wine(env, ["wineboot", "-i"], timeout=180)
-        for font, replacement in FONT_SUBSTITUTES.items():
-            self.wine(env, ["reg", "add",
-                            r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes",
-                            "/v", font, "/d", replacement, "/f"])
+        fonts = self.work / name / "fonts.reg"
+        fonts.write_text("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\"
+                         "CurrentVersion\\FontSubstitutes]\n"
+                         + "".join(f'"{font}"="{replacement}"\n'
+                                   for font, replacement in FONT_SUBSTITUTES.items()))
+        self.wine(env, ["regedit", "/S", str(fonts)])
         return env
 
     def wine(self, env, argv, timeout=120, check=True):
