@@ -32,7 +32,7 @@ PYTHON = "/usr/bin/python3"
 BOX = r"^Installation Chronalis$"
 WIZARD = r"Assistant installation"
 CENTRE = r"Centre de téléchargement"
-CLIENT = r"Chronalis Réseau"
+CLIENT = r"Assistant installation client réseau"
 INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
 ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
 FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
@@ -292,7 +292,8 @@ def ftp_step(walk, server, installed):
     walk.say("--- 3. HTTP en panne : le même paquet par FTP (TLS explicite) ---")
     x = walk.x
     walk.control("mode=500&path=/sv/*")
-    (installed / "paquet-installe.txt").unlink(missing_ok=True)
+    for left in ("paquet-installe.txt", PACKAGE, PACKAGE + ".sig"):
+        (installed / left).unlink(missing_ok=True)
     centre_program = walk.start(server, installed / "vexinstall.exe", "vexinstall-ftp")
     centre = x.wait_window(CENTRE, timeout=120)
     time.sleep(1.0)
@@ -320,13 +321,14 @@ def client_step(walk, installed):
     window = x.wait_window(CLIENT, timeout=120)
     time.sleep(1.0)
     walk.shot("client-accueil", "client.exe lancé depuis le dossier partagé du serveur")
-    window.keys("Return")
-    time.sleep(5.0)
-    walk.shot("client-fin", "Le poste est installé")
-    window.keys("Return")
-    expect_exit(walk, client, 0, "client après l'installation du poste")
+    window.keys("alt+i")
     system = walk.drive_c(station) / "windows" / "syswow64"
-    walk.check(any(system.glob("vexcore.dll")) or any(system.glob("*.dll")),
+    wait_until(lambda: (system / "vexcore.dll").exists(), 120, what="the libraries' copy")
+    time.sleep(3.0)
+    walk.shot("client-fin", "Le poste est installé : la page de fin")
+    window.keys("alt+t")
+    expect_exit(walk, client, 0, "client après l'installation du poste")
+    walk.check((system / "vexcore.dll").exists() and (system / "chrdx.dll").exists(),
                "les bibliothèques sont copiées dans le dossier système 32 bits du poste")
     links = walk.desktop_shortcuts(station)
     walk.check(any(link.name.lower() == SHORTCUT.lower() for link in links),
