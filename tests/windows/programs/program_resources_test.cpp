@@ -104,8 +104,8 @@ TEST_P(ProgramResources, ManifestIconAndSubsystem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ProgramResources, ::testing::ValuesIn(programs),
-    [](const ::testing::TestParamInfo<Program>& info) {
-        return fs::path(widePath(info.param.path)).stem().string();
+    [](const ::testing::TestParamInfo<Program>& shipped) {
+        return fs::path(widePath(shipped.param.path)).stem().string();
     });
 
 } // namespace
