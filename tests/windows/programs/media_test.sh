@@ -50,7 +50,9 @@ run_package() { # run_package NAME EXPECTED-CODE
   cp "$work/packages/$1" "$folder/"
   local code=0
   "$wine_run" "$folder/$1" || code=$?
-  check "$1 ends with $2" test "$code" -eq "$2"
+  # Wine hands Linux the low 8 bits of the exit code (the whole code is checked by the
+  # platform tests).
+  check "$1 ends with $2" test "$code" -eq "$(($2 & 255))"
   check "$1 leaves its marker" grep -q "^$3 " "$folder/paquet-installe.txt"
 }
 run_package instchrr14.exe 0 complet
