@@ -37,13 +37,15 @@ INSTALL_AREA = (550, 210)   # in the install picture, which fills the main windo
 ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
 FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
 PRODUCT_KEY = r"HKLM\SOFTWARE\VEXCD\CHR"
-SHORTCUT = "Chronalis Réseau 14.0.lnk"
+SHORTCUT = "Chronalis 14.0.lnk"              # the download centre's, on the server
+STATION_SHORTCUT = "Chronalis Réseau 14.0.lnk"  # the client's, on a workstation
 PACKAGE = "instchrr14.exe"
-# Wine draws with the fonts it finds: Debian's, in place of the Windows ones.
-FONT_SUBSTITUTES = {"MS Shell Dlg": "DejaVu Sans", "MS Shell Dlg 2": "DejaVu Sans",
-                    "Tahoma": "DejaVu Sans", "Segoe UI": "DejaVu Sans",
+# Wine draws with the fonts it finds: its own Tahoma (Debian's fonts-wine), as Windows' dialogs
+# use it, and Debian's DejaVu in place of the other Windows fonts.
+FONT_SUBSTITUTES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": "Tahoma",
                     "Microsoft Sans Serif": "DejaVu Sans", "Arial": "DejaVu Sans",
-                    "Times New Roman": "DejaVu Serif", "Courier New": "DejaVu Sans Mono"}
+                    "Verdana": "DejaVu Sans", "Times New Roman": "DejaVu Serif",
+                    "Courier New": "DejaVu Sans Mono"}
 
 
 class Walk:
@@ -267,8 +269,8 @@ def centre_step(walk, server, install, installed):
     expect_exit(walk, install, 0, "install après « Télécharger »", timeout=30)
     time.sleep(2.0)
     walk.shot("centre-demarre-par-install",
-              "Le centre de téléchargement, démarré par install depuis C:\\Chronalis")
-    centre.keys("Return")
+              "Le centre de téléchargement, démarré par install depuis C:\\Chronalis : "
+              "sans paramètre, il télécharge aussitôt le paquet complet")
     box = x.wait_window(CENTRE, exclude=[centre], timeout=180)
     time.sleep(1.0)
     walk.shot("centre-http-fin", "Paquet téléchargé par HTTP, vérifié, installé, raccourci créé")
@@ -281,7 +283,7 @@ def centre_step(walk, server, install, installed):
                "le paquet complet a été exécuté (sa marque est dans C:\\Chronalis)")
     links = walk.desktop_shortcuts(server)
     walk.check(any(link.name.lower() == SHORTCUT.lower() for link in links),
-               f"le raccourci « {SHORTCUT} » est sur le bureau ({[l.name for l in links]})")
+               f"le raccourci « {SHORTCUT} » est sur le bureau ({[link.name for link in links]})")
     for link in links:
         info = walk.lnkinfo(link)
         walk.check("chrwres.exe" in info.lower(),
@@ -298,7 +300,6 @@ def ftp_step(walk, server, installed):
     centre = x.wait_window(CENTRE, timeout=120)
     time.sleep(1.0)
     walk.shot("centre-ftp", "Le centre de téléchargement, le serveur web en panne")
-    centre.keys("Return")
     box = x.wait_window(CENTRE, exclude=[centre], timeout=240)
     time.sleep(1.0)
     walk.shot("centre-ftp-fin", "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé")
@@ -328,11 +329,12 @@ def client_step(walk, installed):
     walk.shot("client-fin", "Le poste est installé : la page de fin")
     window.keys("alt+t")
     expect_exit(walk, client, 0, "client après l'installation du poste")
-    walk.check((system / "vexcore.dll").exists() and (system / "chrdx.dll").exists(),
+    walk.check(all((system / name).exists() for name in ("vexcore.dll", "libeay32.dll")),
                "les bibliothèques sont copiées dans le dossier système 32 bits du poste")
     links = walk.desktop_shortcuts(station)
-    walk.check(any(link.name.lower() == SHORTCUT.lower() for link in links),
-               f"le raccourci « {SHORTCUT} » est sur le bureau du poste ({[l.name for l in links]})")
+    walk.check(any(link.name.lower() == STATION_SHORTCUT.lower() for link in links),
+               f"le raccourci « {STATION_SHORTCUT} » est sur le bureau du poste "
+               f"({[link.name for link in links]})")
 
 
 def uninstall_step(walk, server, installed):
@@ -353,6 +355,8 @@ def uninstall_step(walk, server, installed):
     walk.check(not any(link.name.lower() == SHORTCUT.lower()
                        for link in walk.desktop_shortcuts(server)),
                "le raccourci a disparu du bureau")
+    walk.check(not (installed / "chrwres.exe").exists(),
+               "l'exécutable du produit a été supprimé de C:\\Chronalis")
 
 
 def main(argv):
