@@ -95,6 +95,9 @@ class Walk:
                "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
                "LANG": "fr_FR.UTF-8", "LC_ALL": "", "WINEARCH": "win64"}
         self.wine(env, ["wineboot", "-i"], timeout=180)
+        # Wine's own Tahoma, where the programs' font look-up finds it.
+        for font in Path("/usr/share/wine/fonts").glob("tahoma*.ttf"):
+            shutil.copy2(font, self.drive_c(env) / "windows" / "Fonts" / font.name)
         fonts = self.work / name / "fonts.reg"
         fonts.write_text("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\"
                          "CurrentVersion\\FontSubstitutes]\n"
@@ -214,6 +217,28 @@ def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
     return box
 
 
+def watch_to_the_end(walk, window, name, caption, timeout=240):
+    """A program that ends by itself at the end of its job: its last picture on the screen."""
+    last = walk.work / "last.png"
+    limit = time.monotonic() + timeout
+    while window.visible() and time.monotonic() < limit:
+        try:
+            walk.x.screenshot(walk.work / "next.png")
+        except subprocess.SubprocessError:
+            continue
+        if not window.visible():
+            break
+        os.replace(walk.work / "next.png", last)
+        time.sleep(0.3)
+    walk.check(not window.visible(), f"{caption.split(' :')[0]} : le centre se termine de lui-même")
+    if last.exists():
+        walk.pictures += 1
+        file = f"{walk.pictures:02d}-{name}.png"
+        shutil.move(last, walk.shots / file)
+        with open(walk.shots / "pages.txt", "a", encoding="utf-8") as f:
+            f.write(f"{file}\t{caption}\n")
+
+
 def expect_exit(walk, program, code, what, timeout=60):
     got = program.wait(timeout)
     walk.check(got == (code & 0xFF), f"{what} : fin avec le code {code} (obtenu {got})")
@@ -271,11 +296,9 @@ def centre_step(walk, server, install, installed):
     walk.shot("centre-demarre-par-install",
               "Le centre de téléchargement, démarré par install depuis C:\\Chronalis : "
               "sans paramètre, il télécharge aussitôt le paquet complet")
-    box = x.wait_window(CENTRE, exclude=[centre], timeout=180)
-    time.sleep(1.0)
-    walk.shot("centre-http-fin", "Paquet téléchargé par HTTP, vérifié, installé, raccourci créé")
-    box.keys("Return")
-    wait_until(lambda: not x.windows(CENTRE), 60, what="the download centre to end")
+    watch_to_the_end(walk, centre, "centre-http-fin",
+                     "Paquet téléchargé par HTTP, vérifié, installé, raccourci créé : la dernière "
+                     "page avant que le centre se termine")
     walk.check(walk.counter(f"http /sv/{PACKAGE}.sig") >= 1,
                f"le paquet {PACKAGE} et sa signature viennent du serveur web")
     marker = installed / "paquet-installe.txt"
@@ -300,10 +323,9 @@ def ftp_step(walk, server, installed):
     centre = x.wait_window(CENTRE, timeout=120)
     time.sleep(1.0)
     walk.shot("centre-ftp", "Le centre de téléchargement, le serveur web en panne")
-    box = x.wait_window(CENTRE, exclude=[centre], timeout=240)
-    time.sleep(1.0)
-    walk.shot("centre-ftp-fin", "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé")
-    box.keys("Return")
+    watch_to_the_end(walk, centre, "centre-ftp-fin",
+                     "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé : la "
+                     "dernière page avant que le centre se termine")
     expect_exit(walk, centre_program, 0, "le centre après l'installation par FTP")
     walk.check(walk.counter(f"ftp RETR {PACKAGE}.sig") >= 1,
                f"le paquet {PACKAGE} et sa signature viennent du serveur FTP")
