@@ -138,7 +138,7 @@ class Walk:
         users = self.drive_c(env) / "users"
         found = list(users.glob("*/Desktop/*.lnk")) + list(users.glob("*/Desktop/*.LNK"))
         found += list((Path(env["HOME"]) / "Desktop").glob("*.[lL][nN][kK]"))
-        return sorted(set(found))
+        return sorted({link.resolve() for link in found})
 
     def lnkinfo(self, link):
         result = subprocess.run(["lnkinfo", str(link)], capture_output=True, timeout=30)
@@ -359,9 +359,12 @@ def client_step(walk, installed):
                f"({[link.name for link in links]})")
 
 
-def uninstall_step(walk, server, installed):
+def uninstall_step(walk, server, installed, media):
     walk.say("--- 5. Désinstallation ---")
     x = walk.x
+    # The product's full package puts the installer beside the product; the demonstration one
+    # does not: the media's is copied there.
+    shutil.copy2(media / "install.exe", installed / "install.exe")
     uninstall = walk.start(server, installed / "install.exe", "desinstallation")
     main = x.wait_window(BOX, timeout=120)
     time.sleep(1.0)
@@ -407,7 +410,7 @@ def main(argv):
             centre_step(walk, server, install, installed)
             ftp_step(walk, server, installed)
             client_step(walk, installed)
-            uninstall_step(walk, server, installed)
+            uninstall_step(walk, server, installed, media)
         except Exception:
             walk.check(False, "la promenade s'est arrêtée :\n" + traceback.format_exc())
             walk.shot("arret", "L'écran quand la promenade s'est arrêtée")
