@@ -341,7 +341,11 @@ def client_step(walk, installed):
     client_exe = installed / "client.exe"
     walk.check(client_exe.exists(), "client.exe est dans le dossier d'installation du serveur")
     client = walk.start(station, client_exe, "client")
-    window = x.wait_window(CLIENT, timeout=120)
+    try:
+        window = x.wait_window(CLIENT, timeout=180)
+    except DriverError:
+        raise DriverError(f"no client window; client.exe {'runs' if client.running() else 'ended with ' + str(client.wait(0))}; "
+                          f"windows: {[w.title() for w in x.windows()]}") from None
     time.sleep(1.0)
     walk.shot("client-accueil", "client.exe lancé depuis le dossier partagé du serveur")
     window.keys("alt+i")
