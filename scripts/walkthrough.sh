@@ -98,6 +98,8 @@ control "reset=1" > /dev/null
 
 say "--- 5. client sur un poste du réseau ---"
 VEXCD_RACINE="$DEMO_STATION" driver client --folder "$folder"
+check "le poste porte le raccourci « Chronalis Réseau 14.0.LNK »" \
+  test -f "$DEMO_STATION/Desktop/Chronalis Réseau 14.0.LNK"
 
 say "--- 6. Désinstallation ---"
 driver uninstall --folder "$folder"

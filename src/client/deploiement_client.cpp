@@ -19,6 +19,7 @@ DeploiementClient::DeploiementClient(platform::Platform& platform, WindowContrac
 
 void DeploiementClient::erreurCopieDll(const QString& texte)
 {
+    copieEchouee_ = true;
     fenetre_.show({ MessageIcon::None,
         u"Une erreur est survenue pendant la copie des fichiers dll sur votre système ("_s + texte
             + u')',
@@ -28,6 +29,7 @@ void DeploiementClient::erreurCopieDll(const QString& texte)
 void DeploiementClient::copierDll()
 {
     nonCopies_.clear();
+    copieEchouee_ = false;
     try {
         std::optional<common::fs::path> systeme = platform_.systemDirectory();
         if (!systeme)
@@ -60,6 +62,7 @@ void DeploiementClient::copierArborescence(const QString& source, const QString&
         fenetre_.tick();
     };
     options.fileError = [this](const QString& texte) {
+        copieEchouee_ = true;
         fenetre_.show({ MessageIcon::None, texte, MessageButtons::Ok, {} });
     };
     common::walkFolder(platform_, source, destination, options);
@@ -72,8 +75,9 @@ void DeploiementClient::finaliser()
     fenetre_.tick();
     if (retours_.afficherEtape)
         retours_.afficherEtape(u"Finalisation de l'installation"_s);
-    creerRaccourci(
-        etat_.dossierInstall + etat_.nomExecutable, etat_.nomRaccourci, etat_.argumentRaccourci);
+    if (etat_.produitConnu)
+        creerRaccourci(etat_.dossierInstall + etat_.nomExecutable, etat_.nomRaccourci,
+            etat_.argumentRaccourci);
     fenetre_.tick();
     if (retours_.activerMinuterie)
         retours_.activerMinuterie(false);

@@ -26,6 +26,7 @@ public:
         const EtatInstallation& etat, RetoursFenetre retours = {});
 
     // The installation folder's "dll" tree into the system folder, then `finaliser`.
+    // A product without a row gets no shortcut: it would start nothing.
     void copierDll();
     // The files of `source` (a folder, or a folder followed by "*.*") into the same-named
     // places under `destination`. Folders missing there are not created and their files not
@@ -37,6 +38,8 @@ public:
 
     // Files `copierArborescence` left missing at the destination since the last `copierDll`.
     const QStringList& fichiersNonCopies() const { return nonCopies_; }
+    // A copy error was shown since the last `copierDll`.
+    bool copieEchouee() const { return copieEchouee_; }
 
 private:
     platform::Platform& platform_;
@@ -44,6 +47,7 @@ private:
     EtatInstallation etat_;
     RetoursFenetre retours_;
     QStringList nonCopies_;
+    bool copieEchouee_ = false;
 
     void erreurCopieDll(const QString& texte);
 };

@@ -28,6 +28,7 @@ std::optional<EtatInstallation> identifierProduit(const QString& dossierInstall)
         etat.nomAffiche = produit->nomAffiche;
         etat.nomExecutable = produit->nomExecutable;
         etat.argumentRaccourci = dossierInstall + produit->argumentRelatif;
+        etat.produitConnu = true;
     }
     etat.nomRaccourci = etat.nomAffiche + u' ' + ligne->version;
     return etat;

@@ -17,7 +17,16 @@ struct EtatInstallation {
     QString nomExecutable = QString::fromUtf16(kInconnu);
     QString argumentRaccourci; // empty: the shortcut passes no argument
     QString nomRaccourci; // without extension
+    // The client table has a row for the product: there is a program to start on the
+    // workstation, and so a shortcut to write.
+    bool produitConnu = false;
 };
+
+// Told on the end page and in a warning when the folder's product has no row: the libraries are
+// copied, but there is nothing to start on the workstation.
+inline constexpr char16_t kAucunProgrammePoste[]
+    = u"Ce dossier ne contient aucun programme pour les postes clients : aucun raccourci n'a "
+      u"été placé sur le Bureau.";
 
 // The client's row of a product code ("01"), nullopt for a code it has no row for.
 struct ProduitClient {

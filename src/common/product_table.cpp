@@ -22,7 +22,7 @@ constexpr std::array<Row, 11> kProducts { {
     { u"09", u"Famelia", u"Famelia.exe", u"famelia.exe" },
     { u"12", u"Planifia - Elevia - Scolanet", u"Planifia.exe", u"" },
     { u"14", u"Intervo", u"intervo.exe", u"intervo.exe" },
-    { u"15", u"Chronalis Réseau", u"chrwres.exe", u"" },
+    { u"15", u"Chronalis Réseau", u"chrwres.exe", u"chrwres.exe" },
     { u"21", u"Chronalis Consult", u"chrwcons.exe", u"chrwcons.exe" },
     { u"22", u"", u"snt.exe", u"" },
 } };

@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 
+#include "ui/default_cursor.h"
 #include "ui/program_window.h"
 
 #include <QAbstractButton>
@@ -76,10 +77,16 @@ std::unique_ptr<QMessageBox> messageBox(const Message& message, QWidget* parent)
     return box;
 }
 
+MessageAnswer showMessage(const Message& message)
+{
+    DefaultCursor cursor;
+    return Messages::get().show(message);
+}
+
 MessageAnswer showMessage(
     MessageIcon icon, const QString& text, MessageButtons buttons, const QString& title)
 {
-    return Messages::get().show(Message { icon, text, buttons, title });
+    return showMessage(Message { icon, text, buttons, title });
 }
 
 } // namespace vex::ui

@@ -25,6 +25,9 @@ using Messages = Seam<MessageSink>;
 // The box the built-in sink shows for `message`, French buttons included; not yet shown.
 std::unique_ptr<QMessageBox> messageBox(const Message& message, QWidget* parent);
 
+// Every message goes through here: with the default cursor, whatever step shows it.
+MessageAnswer showMessage(const Message& message);
+
 // Shorthands over Messages::get().
 MessageAnswer showMessage(MessageIcon icon, const QString& text,
     MessageButtons buttons = MessageButtons::Ok, const QString& title = {});

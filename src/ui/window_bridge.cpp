@@ -14,7 +14,7 @@ WindowBridge::WindowBridge(std::function<void()> onStep, std::function<bool()> i
 
 MessageAnswer WindowBridge::show(const Message& message)
 {
-    return Messages::get().show(message);
+    return showMessage(message);
 }
 
 bool WindowBridge::cancelled()

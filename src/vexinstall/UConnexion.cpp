@@ -138,6 +138,14 @@ bool TTelechargementHttp::beginBody()
         curl_off_t length = -1;
         curl_easy_getinfo(FHttp->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         description.total = length;
+        // The content's modification time, in the FTP validator's terms: an FTP attempt may
+        // continue this file when the FTP server's copy has the same time and size.
+        if (!answer.lastModified.isEmpty()) {
+            const time_t modified
+                = curl_getdate(answer.lastModified.toLatin1().constData(), nullptr);
+            if (modified >= 0)
+                description.ftpTime = QString::number(static_cast<qlonglong>(modified));
+        }
     }
     if (!answer.file->begin(resume, description)) {
         answer.writeError = answer.file->errorText();
@@ -195,8 +203,10 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
 {
     if (QFileInfo::exists(ALocalFile))
         QFile::remove(ALocalFile);
+    FSignatureRefusee = false;
     if (settings_.signingPublicKey.isEmpty()) {
         // Nothing that cannot be verified is fetched.
+        FSignatureRefusee = true;
         FError = QString::fromUtf16(kCleSignatureAbsente);
         return false;
     }
@@ -270,10 +280,12 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
     if (!signature) {
         file.discard();
         FError = signatureAbsente();
+        FSignatureRefusee = true;
         return false;
     }
     if (std::optional<QString> refused = file.complete(*signature, settings_.signingPublicKey)) {
         FError = *refused;
+        FSignatureRefusee = *refused != file.errorText();
         return false;
     }
     return QFileInfo::exists(ALocalFile);

@@ -47,6 +47,8 @@ public:
 
     // Text of the last failure, empty when none.
     QString FError;
+    // The last failure was the package's signature (missing, wrong, or no key to check it).
+    bool FSignatureRefusee = false;
 
 private:
     struct Answer;

@@ -1,5 +1,6 @@
 #include "vexinstall/curl_transfer.h"
 
+#include "vexinstall/network_errors.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 
@@ -188,13 +189,14 @@ bool CurlTransfer::proxyRefused() const
 
 QString CurlTransfer::errorText(CURLcode code) const
 {
-    QString text = QString::fromUtf8(curl_easy_strerror(code));
     if (stalled_ && code == CURLE_OPERATION_TIMEDOUT)
-        return text + u" (aucun octet reçu pendant "_s + QString::number(stallSeconds_) + u" s)"_s;
+        return texteErreurReseau(
+            code, u"aucun octet reçu pendant "_s + QString::number(stallSeconds_) + u" s"_s);
     // Only meaningful right after a failed run: libcurl may leave text there on success.
-    if (code != CURLE_OK && errorBuffer_[0] != '\0')
-        text += u" ("_s + QString::fromUtf8(errorBuffer_) + u')';
-    return text;
+    QString reply;
+    if (code != CURLE_OK && errorBuffer_[0] != '\0' && erreurAvecReponseServeur(code))
+        reply = QString::fromUtf8(errorBuffer_);
+    return texteErreurReseau(code, reply);
 }
 
 } // namespace vex::vexinstall

@@ -43,7 +43,8 @@ public:
     // answer to a tunnel's CONNECT), or answered 401 to the credentials it was given, as some
     // proxies do for a wrong password (the vendor's servers ask for none).
     bool proxyRefused() const;
-    // The text of a failed run: libcurl's text for the code, with its detail when it gave one.
+    // The text of a failed run, in French for the common failures, with the server's reply
+    // when it gave one.
     QString errorText(CURLcode code) const;
 
 private:

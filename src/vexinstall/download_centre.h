@@ -3,6 +3,7 @@
 // fields and calls these operations; tests drive them directly.
 #pragma once
 
+#include "common/exit_status.h"
 #include "vexinstall/ftp_download.h"
 #include "vexinstall/settings.h"
 
@@ -22,6 +23,8 @@ class Platform;
 
 namespace vex::vexinstall {
 
+struct ResultatExecution;
+
 inline constexpr char16_t kAucuneInformation[] = u"XXX aucune information trouvée XXX";
 
 // What a download attempt left to show on its page's warning panel.
@@ -30,6 +33,10 @@ struct IssueTelechargement {
     bool panneau = false; // the warning panel opens
     QString message;
     bool invitation = false; // with the way to the manual procedure
+    ExitStatus statut = ExitStatus::Success; // what the program ends with if it ends here
+    // The FTP attempt's CodeFtp (0 when none was made): a run without a window tells a server
+    // it could not reach from one that would not give the package.
+    int codeFtp = 0;
 };
 
 // The page titles; an empty one keeps the caption the window was designed with.
@@ -100,7 +107,8 @@ public:
     // --- installations: each ends with the program ---
     // After a full package download.
     void InstallerComplet(WindowContract& window);
-    // A full package already in the program folder ("cd", F5); false when it is refused.
+    // A full package already in the program folder ("cd", F5); false when it is refused, the
+    // page then saying so.
     bool InstallerPaquetPresent(WindowContract& window, PageProgress& page);
     // The manual procedure's "Terminer"; false when the package is refused.
     bool InstallerSecours(WindowContract& window);
@@ -114,6 +122,9 @@ public:
     bool PaquetFourniAccepte(const QString& fichier, WindowContract& window);
     // The desktop shortcut of the product (F4, and after a full package); raises on failure.
     void CreerRaccourci();
+    // How the program ends as things stand: the last outcome (a refusal, a failed download,
+    // the manual procedure, a package's run), or a cancellation when nothing happened.
+    ExitStatus statut = ExitStatus::Cancelled;
     // The length of one second of the installation's pauses (tests shorten it).
     std::chrono::milliseconds seconde { 1000 };
 
@@ -143,6 +154,12 @@ private:
     // A full package the user supplied, checked and run; `page`, when given, tells the outcome.
     bool installerPaquetFourni(WindowContract& window, PageProgress* page);
     void terminerInstallationComplete(WindowContract& window, bool reussi, const QString& message);
+    // The status after a package's run.
+    void noterExecution(const ResultatExecution& run);
+    // Why the last supplied package was refused, for its page.
+    QString refus_;
+    // The last FTP transfer's package was refused for its signature.
+    bool signatureRefusee_ = false;
 
     // The version service moved the product to its next edition (a later query keeps it so).
     bool editionSuivante_ = false;

@@ -40,6 +40,7 @@ int DownloadCentre::TelechargerFTP(const QString& fichier, bool avecDate, QStrin
     demande.fichierLocal = FFichierINSTALL_LOCAL;
     demande.avecDate = avecDate;
     demande.strDateVersion = strDateVersion;
+    demande.signatureRefusee = &signatureRefusee_;
     return vexinstall::TelechargerFTP(settings_, demande, message, Taille, window, page);
 }
 
@@ -52,15 +53,21 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
         issue.panneau = true;
         issue.invitation = true;
         issue.message = QString::fromUtf16(kCleSignatureAbsente);
+        issue.statut = statut = ExitStatus::SignatureRefused;
+        // The manual update procedure names the package a user installs by hand.
+        if (!complet)
+            FFichierDL = NomPaquetInteractif();
         return issue;
     }
 
     bool http = false;
+    bool signatureHttp = false;
     try {
         TTelechargementHttp attempt(
             settings_, proxyForRequests(programFolder_, platform_),
             [&page](int position) { page.position(position); }, &window);
         http = attempt.Telechargement(FFichierDL, FFichierINSTALL_LOCAL);
+        signatureHttp = attempt.FSignatureRefusee;
         if (!http && !complet && !attempt.FError.isEmpty())
             window.error(attempt.FError);
     } catch (const std::exception& error) {
@@ -74,6 +81,7 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     if (window.cancelled())
         return issue;
 
+    signatureRefusee_ = false;
     QString message;
     const int code = TelechargerFTP(FFichierDL, complet, message, window, page);
     if (code == FtpTelecharge) {
@@ -83,6 +91,11 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     issue.panneau = true;
     issue.message = message;
     issue.invitation = code != FtpPasEncoreDisponible;
+    issue.codeFtp = code;
+    // A package that arrived over either transport with a wrong signature is not a network
+    // matter.
+    issue.statut = statut = signatureRefusee_ || signatureHttp ? ExitStatus::SignatureRefused
+                                                               : ExitStatus::NetworkFailed;
     if (!complet && issue.invitation)
         FFichierDL = NomPaquetInteractif();
     return issue;
@@ -110,11 +123,22 @@ void DownloadCentre::terminerInstallationComplete(
     } catch (const std::exception&) { }
 }
 
+void DownloadCentre::noterExecution(const ResultatExecution& run)
+{
+    blInstallationTerminee = run.reussi;
+    if (!run.reussi)
+        statut = ExitStatus::PackageFailed;
+    else if (run.code == 3010 || run.code == 1641)
+        statut = ExitStatus::RestartNeeded;
+    else
+        statut = ExitStatus::Success;
+}
+
 void DownloadCentre::InstallerComplet(WindowContract& window)
 {
     SupprimerManuels(platform_, programFolder_);
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
-    blInstallationTerminee = run.reussi;
+    noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
     terminerInstallationComplete(window, run.reussi,
@@ -126,14 +150,22 @@ void DownloadCentre::InstallerComplet(WindowContract& window)
 bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract& window)
 {
     const QString signature = fichier + u".sig"_s;
+    const QString nonInstalle
+        = u"Le fichier "_s + QFileInfo(fichier).fileName() + u" n'a pas été installé"_s;
     if (!QFileInfo::exists(signature)) {
-        return window.confirm(u"Le fichier "_s + nomAffiche(fichier)
-            + u" n'est pas accompagné de sa signature ("_s + QFileInfo(signature).fileName()
-            + u") : son origine ne peut pas être vérifiée.\n\nVoulez-vous l'installer quand "
-              "même ?"_s);
+        if (window.confirm(u"Le fichier "_s + nomAffiche(fichier)
+                + u" n'est pas accompagné de sa signature ("_s + QFileInfo(signature).fileName()
+                + u") : son origine ne peut pas être vérifiée.\n\nVoulez-vous l'installer "
+                  "quand même ?"_s))
+            return true;
+        refus_ = nonInstalle + u'.';
+        statut = ExitStatus::Cancelled;
+        return false;
     }
     if (settings_.signingPublicKey.isEmpty()) {
         window.error(QString::fromUtf16(kCleSignatureAbsente));
+        refus_ = nonInstalle + u" : sa signature ne peut pas être vérifiée."_s;
+        statut = ExitStatus::SignatureRefused;
         return false;
     }
     std::string why;
@@ -142,6 +174,8 @@ bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract&
         window.error(u"Le fichier "_s + nomAffiche(fichier)
             + u" n'est pas installé : sa signature n'est pas celle de l'éditeur.\n"_s
             + QString::fromStdString(why));
+        refus_ = nonInstalle + u" : sa signature n'est pas celle de l'éditeur."_s;
+        statut = ExitStatus::SignatureRefused;
         return false;
     }
     return true;
@@ -152,7 +186,10 @@ bool DownloadCentre::InstallerPaquetPresent(WindowContract& window, PageProgress
     page.texte(u"Le fichier "_s + FFichierDL
         + u" est bien présent dans le répertoire. Installation en cours..."_s);
     window.tickNow();
-    return installerPaquetFourni(window, &page);
+    if (installerPaquetFourni(window, &page))
+        return true;
+    page.texte(refus_);
+    return false;
 }
 
 bool DownloadCentre::InstallerSecours(WindowContract& window)
@@ -166,7 +203,7 @@ bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress*
         return false;
     SupprimerManuels(platform_, programFolder_);
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
-    blInstallationTerminee = run.reussi;
+    noterExecution(run);
     if (!run.reussi) {
         if (page)
             page->texte({});
@@ -185,7 +222,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
-    blInstallationTerminee = run.reussi;
+    noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
     return true;
@@ -194,7 +231,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 void DownloadCentre::InstallerMiseAJour(WindowContract& window)
 {
     ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
-    blInstallationTerminee = run.reussi;
+    noterExecution(run);
     Attendre(window, 5 * seconde);
     if (!run.reussi) {
         window.error(run.echec);

@@ -74,7 +74,8 @@ QString texteProgressionFtp(std::int64_t octets, std::int64_t tailleKo)
 
 QDate lireDateCourte(const QString& text)
 {
-    const QLocale locale = QLocale::system();
+    // The workstation's format, unless the program chose another.
+    const QLocale locale;
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     QDate date = locale.toDate(text.trimmed(), format);
     // A two-digit year reads as 19xx: the vendor's dates are of this century.
@@ -86,7 +87,12 @@ QDate lireDateCourte(const QString& text)
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
     std::int64_t& Taille, WindowContract& window, PageProgress& page)
 {
+    auto refuserSignature = [&demande] {
+        if (demande.signatureRefusee)
+            *demande.signatureRefusee = true;
+    };
     if (settings.signingPublicKey.isEmpty()) {
+        refuserSignature();
         message = QString::fromUtf16(kCleSignatureAbsente);
         return FtpEchec;
     }
@@ -109,12 +115,17 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             return FtpConnexionImpossible;
         }
 
-        // SIZE: no 213 answer leaves the size unknown.
+        // SIZE: no 213 answer leaves the size unknown. MDTM (the server's modification time)
+        // tells a partial file of this very file from one of an earlier build of the same size.
         ftp.setUrl(kDossierDistant + demande.fichier);
+        curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
         code = ftp.run(tick, cancelled);
+        curl_easy_setopt(easy, CURLOPT_FILETIME, 0L);
         curl_off_t size = -1;
+        curl_off_t modified = -1;
         if (code == CURLE_OK) {
             curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+            curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &modified);
         } else if (code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_FTP_COULDNT_RETR_FILE) {
             // A missing file only leaves the size unknown (not published yet).
             message = ftp.errorText(code);
@@ -131,11 +142,16 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
         if (Taille > 1) {
             PackageFile file(demande.fichierLocal);
             file.prepare();
-            // What an interrupted attempt left continues when the server's file has its size.
+            // What an interrupted FTP attempt left continues when the server's file still has
+            // its size and modification time; without a time from the server nothing is
+            // continued.
+            const QString ftpTime = modified >= 0 ? QString::number(modified) : QString();
             const bool resume = file.present() > 0 && file.description().total == octets
-                && file.present() < octets;
+                && file.present() < octets && !ftpTime.isEmpty()
+                && file.description().ftpTime == ftpTime;
             PartialDescription description;
             description.total = octets;
+            description.ftpTime = ftpTime;
             if (resume)
                 description.httpValidator = file.description().httpValidator;
             if (!file.begin(resume, description)) {
@@ -167,11 +183,14 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &signature);
             if (ftp.run(tick, cancelled) != CURLE_OK) {
                 file.discard();
+                refuserSignature();
                 message = signatureAbsente();
                 return FtpEchec;
             }
             if (std::optional<QString> refused
                 = file.complete(signature.bytes, settings.signingPublicKey)) {
+                if (*refused != file.errorText()) // not a disk fault
+                    refuserSignature();
                 message = *refused;
                 return FtpEchec;
             }

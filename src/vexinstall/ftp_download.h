@@ -39,6 +39,8 @@ struct DemandeFtp {
     bool avecDate = false; // the release date may be named
     QString strDateVersion; // announced release date, the workstation's short date format
     QDate aujourdhui = QDate::currentDate();
+    // When given, set when the package arrived but its signature was missing or wrong.
+    bool* signatureRefusee = nullptr;
 };
 
 // Fetches the package. `message` receives the warning text of codes 2 to 4 (it is left as it

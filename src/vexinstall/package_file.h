@@ -22,7 +22,10 @@ class BackgroundHasher;
 struct PartialDescription {
     std::int64_t total = -1; // the content's size, -1 when unknown
     QString httpValidator; // strong ETag or Last-Modified of the HTTP answer
-    QString ftpTime; // modification time the FTP server gave, empty when none
+    // The content's modification time (seconds since 1970) as the FTP server's MDTM gives it,
+    // or the HTTP Last-Modified of a transfer begun over HTTP; empty when none. The FTP attempt
+    // continues a partial file only when it matches.
+    QString ftpTime;
 };
 
 class PackageFile {

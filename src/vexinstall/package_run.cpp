@@ -58,12 +58,14 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
     }
     if (!code)
         return { false,
-            u"Impossible de lancer le programme d'installation "_s + nomAffiche(fichier) + u"."_s };
+            u"Impossible de lancer le programme d'installation "_s + nomAffiche(fichier) + u"."_s,
+            std::nullopt };
     if (!platform.isSuccessExitCode(*code))
         return { false,
             u"L'installation a échoué : le programme d'installation "_s + nomAffiche(fichier)
-                + u" s'est terminé avec le code "_s + QString::number(*code) + u"."_s };
-    return { true, {} };
+                + u" s'est terminé avec le code "_s + QString::number(*code) + u"."_s,
+            code };
+    return { true, {}, code };
 }
 
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder)

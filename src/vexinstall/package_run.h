@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace vex {
 class WindowContract;
@@ -18,6 +19,7 @@ namespace vex::vexinstall {
 struct ResultatExecution {
     bool reussi = false;
     QString echec; // why not, in French: a package that could not start, or its exit code
+    std::optional<int> code; // the package's exit code, none when it could not start
 };
 
 // Starts the package and waits for its end, the window painting meanwhile. Success only for

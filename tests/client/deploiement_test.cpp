@@ -140,7 +140,7 @@ TEST(CreerRaccourci, PointsAtTheProductInTheInstallationFolder)
         { "01;8;14.0;CHRR;Chronalis;", "Chronalis 14.0.LNK", "chrw.exe", "chrw.env" },
         { "21;8;14.0;CHRC;Chronalis Consult;", "Chronalis Consult 14.0.LNK", "chrwcons.exe", "" },
         { "09;3;2.5;FAM;Famelia;", "Famelia 2.5.LNK", "famelia.exe", "" },
-        { "99;1;7.0;ZZ;Inconnu;", "??? 7.0.LNK", "???", nullptr },
+        { "15;8;14.0;CHRR;Chronalis Réseau;", "Chronalis Réseau 14.0.LNK", "chrwres.exe", "" },
     };
     for (const ShortcutCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -160,6 +160,16 @@ TEST(CreerRaccourci, PointsAtTheProductInTheInstallationFolder)
         fs::remove_all(folder);
         fs::remove(desktopFolder() / c.linkName);
     }
+}
+
+TEST(CreerRaccourci, ProductWithoutARowGetsItsLibrariesButNoShortcut)
+{
+    fs::path folder = installationFolder("99;1;7.0;ZZ;Inconnu;");
+    writeFile(folder / "dll/a.dll", "a");
+    Outcome run = deploy(folder);
+    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+    EXPECT_TRUE(desktopEntries().empty());
+    EXPECT_EQ(run.steps, QStringList { u"Finalisation de l'installation"_s });
 }
 
 TEST(CreerRaccourci, ReplacesTheShortcutWhateverTheCaseOfItsExtension)

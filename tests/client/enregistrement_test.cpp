@@ -68,6 +68,7 @@ TEST(TfmEnregistrement, WithoutDescriptorWarnsAndDoesNotStart)
         u"Fichier de configuration réseau non trouvé. Impossible de poursuivre..."_s);
     client::TfmEnregistrement window(withSeparator(folder));
     EXPECT_FALSE(window.identifie());
+    EXPECT_EQ(window.statutSortie(), ExitStatus::ProductNotIdentified);
     ASSERT_EQ(messages().shown().size(), 1U);
     EXPECT_EQ(messages().shown()[0].icon, ui::MessageIcon::Warning);
 }
@@ -82,6 +83,8 @@ TEST(TfmEnregistrement, TextsNameTheProduct)
         { "01;8;14.0;CHRR;Chronalis;", u"Chronalis"_s, u"Chronalis - Assistant installation"_s },
         { "21;8;14.0;CHRC;Chronalis Consult;", u"Chronalis Consult"_s,
             u"Chronalis Consult - Assistant installation client réseau"_s },
+        { "15;8;14.0;CHRR;Chronalis Réseau;", u"Chronalis Réseau"_s,
+            u"Chronalis Réseau - Assistant installation client réseau"_s },
         { "", u"???"_s, u"??? - Assistant installation client réseau"_s },
     };
     for (const Case& c : cases) {
@@ -171,9 +174,55 @@ TEST(TfmEnregistrement, InstallRunsToTheEndPageAndTerminerCloses)
     EXPECT_TRUE(fs::exists(desktopFolder() / "Chronalis 14.0.LNK"));
     EXPECT_FALSE(find<QTimer>(window.get(), u"tmProgress"_s)->isActive());
 
+    EXPECT_TRUE(find<QLabel>(window.get(), u"lbAucunProgramme"_s)->isHidden());
+
     click(window.get(), u"btSuivant"_s);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::Success);
+}
+
+TEST(TfmEnregistrement, LibrariesNotCopiedEndWithTheirStatus)
+{
+    auto window = shownWindow("01;8;14.0;CHRR;Chronalis;");
+    writeFile(root() / "srv/Chronalis/dll/a.dll", "a");
+    fs::remove_all(systemFolder());
+    messages().expect(ui::MessageAnswer::Ok,
+        u"Une erreur est survenue pendant la copie des fichiers dll sur votre système"_s);
+    click(window.get(), u"btSuivant"_s);
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->statutSortie(), ExitStatus::CopyFailed);
+}
+
+TEST(TfmEnregistrement, NetworkEditionGetsItsShortcut)
+{
+    auto window = shownWindow("15;8;14.0;CHRR;Chronalis Réseau;");
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_TRUE(fs::exists(desktopFolder() / "Chronalis Réseau 14.0.LNK"));
+    EXPECT_EQ(text(window.get(), u"lbFinInstall"_s), u"Chronalis Réseau est terminée."_s);
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::Success);
+}
+
+TEST(TfmEnregistrement, FolderWithoutAWorkstationProgramSaysSoAndEndsNonZero)
+{
+    auto window = shownWindow("12;8;3.0;PLF;Planifia;");
+    writeFile(root() / "srv/Chronalis/dll/a.dll", "a");
+    messages().expect(ui::MessageAnswer::Ok, QString::fromUtf16(client::kAucunProgrammePoste));
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_EQ(page(window.get()), 2);
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Warning);
+    auto* label = find<QLabel>(window.get(), u"lbAucunProgramme"_s);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QString::fromUtf16(client::kAucunProgrammePoste));
+    // The placeholders stay, the libraries are copied, no shortcut points at nothing.
+    EXPECT_EQ(text(window.get(), u"lbFinInstall"_s), u"??? est terminée."_s);
+    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
+    EXPECT_TRUE(fs::is_empty(desktopFolder()));
+    click(window.get(), u"btSuivant"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->statutSortie(), ExitStatus::NoWorkstationProgram);
 }
 
 TEST(TfmEnregistrement, DuringTheRunCancellingWaitsForItsEnd)
@@ -199,6 +248,7 @@ TEST(TfmEnregistrement, DuringTheRunCancellingWaitsForItsEnd)
     EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
     EXPECT_TRUE(fs::exists(desktopFolder() / "Divisa 14.0.LNK"));
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->statutSortie(), ExitStatus::Cancelled);
 }
 
 TEST(TfmEnregistrement, CancelAsksFirst)
@@ -214,6 +264,7 @@ TEST(TfmEnregistrement, CancelAsksFirst)
     click(window.get(), u"btAnnuler"_s);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(fs::is_empty(desktopFolder()));
+    EXPECT_EQ(window->statutSortie(), ExitStatus::Cancelled);
 }
 
 TEST(TfmEnregistrement, MarkerStepsOverTheBar)

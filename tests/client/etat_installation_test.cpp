@@ -36,8 +36,11 @@ TEST(IdentifierProduit, FollowsTheDescriptorLine)
             u"Divisa "_s, u"Divisa - Assistant installation client réseau"_s },
         { "exactly three separators", "03;8;5.1;", u"Gradix"_s, u"gradix.exe"_s, u""_s,
             u"Gradix 5.1"_s, u"Gradix - Assistant installation client réseau"_s },
-        { "network edition has no client row", "15;8;14.0;CHRR;Chronalis Réseau;", u"???"_s,
-            u"???"_s, {}, u"??? 14.0"_s, unknownCaption },
+        { "network edition", "15;8;14.0;CHRR;Chronalis Réseau;", u"Chronalis Réseau"_s,
+            u"chrwres.exe"_s, u""_s, u"Chronalis Réseau 14.0"_s,
+            u"Chronalis Réseau - Assistant installation client réseau"_s },
+        { "planning bundle has no client row", "12;8;3.0;PLF;Planifia;", u"???"_s, u"???"_s, {},
+            u"??? 3.0"_s, unknownCaption },
         { "code compared as text", "1;8;14.0;", u"???"_s, u"???"_s, {}, u"??? 14.0"_s,
             unknownCaption },
         { "version that would leave the desktop", "01;8;../../x;", u"Chronalis"_s, u"chrw.exe"_s,
@@ -56,6 +59,7 @@ TEST(IdentifierProduit, FollowsTheDescriptorLine)
             c.argumentInFolder.isNull() ? QString() : dossier + c.argumentInFolder);
         EXPECT_EQ(etat->nomRaccourci, c.shortcutName);
         EXPECT_EQ(client::titreFenetre(etat->nomAffiche), c.caption);
+        EXPECT_EQ(etat->produitConnu, c.displayName != u"???"_s);
         fs::remove_all(folder);
     }
 }
@@ -78,7 +82,7 @@ TEST(ProduitClient, EveryCodeOfTheProductTable)
         { "09", u"Famelia"_s, u"famelia.exe"_s, u""_s },
         { "12", {}, {}, {} },
         { "14", u"Intervo"_s, u"intervo.exe"_s, u""_s },
-        { "15", {}, {}, {} },
+        { "15", u"Chronalis Réseau"_s, u"chrwres.exe"_s, u""_s },
         { "21", u"Chronalis Consult"_s, u"chrwcons.exe"_s, u""_s },
         { "22", {}, {}, {} },
     };

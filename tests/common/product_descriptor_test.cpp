@@ -147,7 +147,7 @@ TEST(ProductTable, HoldsElevenRowsAsGiven)
         { u"09"_s, u"Famelia"_s, u"Famelia.exe"_s, u"famelia.exe"_s },
         { u"12"_s, u"Planifia - Elevia - Scolanet"_s, u"Planifia.exe"_s, QString() },
         { u"14"_s, u"Intervo"_s, u"intervo.exe"_s, u"intervo.exe"_s },
-        { u"15"_s, u"Chronalis Réseau"_s, u"chrwres.exe"_s, QString() },
+        { u"15"_s, u"Chronalis Réseau"_s, u"chrwres.exe"_s, u"chrwres.exe"_s },
         { u"21"_s, u"Chronalis Consult"_s, u"chrwcons.exe"_s, u"chrwcons.exe"_s },
         { u"22"_s, QString(), u"snt.exe"_s, QString() },
     };

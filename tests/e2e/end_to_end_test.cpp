@@ -172,10 +172,10 @@ TEST(EndToEnd, FromTheMediaToTheUninstallation)
     ASSERT_TRUE(etape({ u"client"_s, u"--folder"_s, q(dossier) }, station));
     for (const char* bibliotheque : { "libeay32.dll", "ssleay32.dll", "vexcore.dll" })
         EXPECT_TRUE(fs::exists(station / "usr/local/lib" / bibliotheque)) << bibliotheque;
-    // The client's table has no row for the network edition: its shortcut keeps the
-    // placeholder name, and still points into the shared folder.
-    const fs::path raccourciPoste = station / "Desktop" / "??? 14.0.LNK";
-    EXPECT_NE(lnkinfo(raccourciPoste).find(q(dossier).toStdString()), std::string::npos);
+    // The network edition's shortcut, to its program in the shared folder.
+    const fs::path raccourciPoste = station / "Desktop" / "Chronalis Réseau 14.0.LNK";
+    EXPECT_NE(
+        lnkinfo(raccourciPoste).find(q(dossier / "chrwres.exe").toStdString()), std::string::npos);
 
     // The uninstallation: the key and the shortcuts go, the working files stay.
     ASSERT_TRUE(etape({ u"uninstall"_s, u"--folder"_s, q(dossier) }, racine));

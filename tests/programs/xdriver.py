@@ -8,8 +8,11 @@ positions, ownership (WM_TRANSIENT_FOR) and the polite close a window manager as
 
     with XServer(window_manager=True) as x:
         program = x.start(["/path/install"], env={"VEXCD_RACINE": root})
-        wizard = x.wait_window(r"Assistant installation", pid=program.pid)
-        wizard.keys("alt+s")
+        main = x.wait_window(r"^Installation Chronalis$", pid=program.pid)
+        x.focus_elsewhere()           # keys reach the window they are sent to
+        main.keys("F4")
+        main.activate()               # Alt shortcuts act in the active window only
+        main.keys("alt+f")
         status = program.wait(30)
 
 Debian's /usr/bin/python3 with python3-xlib; xdotool, Xvfb, openbox and ImageMagick's import.
@@ -19,7 +22,6 @@ import ctypes
 import os
 import re
 import select
-import signal
 import subprocess
 import time
 
@@ -190,7 +192,9 @@ class Window:
             return False
 
     def keys(self, *keys, delay_ms=40):
-        """Presses key chords ("ctrl+Tab", "alt+s", "Return", "F4") in that window."""
+        """Presses key chords ("ctrl+Tab", "Return", "F4") in that window. A toolkit gives
+        keys to its own active window whatever window they were sent to: send them while none
+        of the program's windows is active (XServer.focus_elsewhere), or to the active one."""
         for key in keys:
             try:
                 self.server.xdotool("key", "--window", str(self.id), "--delay", str(delay_ms),
@@ -295,6 +299,9 @@ class XServer:
         self.display = ":" + number.decode().strip()
         self.dpy = xdisplay.Display(self.display)
         self.root = self.dpy.screen().root
+        # A key held while the machine is busy would repeat into the next window.
+        self.dpy.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+        self.dpy.sync()
         if self.window_manager:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -349,7 +356,11 @@ class XServer:
             decoy = self.start(["xlogo", "-geometry", "60x60+0+0"])
             self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=15)
             self.decoy_program = decoy
-        self.decoy.activate()
+        focus = self.dpy.get_input_focus().focus
+        if getattr(focus, "id", focus) != self.decoy.id:
+            self.decoy.activate()
+            # The toolkit lets its window go only after a short delay of its own.
+            time.sleep(0.6)
 
     # --- what the screen shows ---
 
@@ -435,10 +446,3 @@ class XServer:
         subprocess.run(["import", "-window", "root", str(path)], env=self.env(), check=True,
                        capture_output=True, timeout=30)
 
-
-def terminate_group(pid):
-    """Ends a process group we started (never anything else)."""
-    try:
-        os.killpg(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass

@@ -2,6 +2,8 @@
 
 #include "test_environment.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,12 @@ ui::MessageAnswer safestAnswer(ui::MessageButtons buttons)
 
 } // namespace
 
+bool hourglassShown()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
 void ScriptedMessages::expect(ui::MessageAnswer answer, const QString& textContains)
 {
     expected_.push_back({ answer, textContains });
@@ -43,6 +51,8 @@ void ScriptedMessages::expect(ui::MessageAnswer answer, const QString& textConta
 ui::MessageAnswer ScriptedMessages::show(const ui::Message& message)
 {
     shown_.push_back(message);
+    if (hourglassShown())
+        underHourglass_.append(message.text);
     if (expected_.empty()) {
         ADD_FAILURE() << "unexpected message box: " << message.text.toStdString();
         return safestAnswer(message.buttons);
@@ -66,6 +76,8 @@ void ScriptedMessages::verifyAllConsumed()
 QString ScriptedFileDialog::openFileName(
     QWidget*, const QString& caption, const QString&, const QString&)
 {
+    if (hourglassShown())
+        underHourglass_.append(caption);
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
         return {};

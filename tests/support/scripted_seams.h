@@ -21,6 +21,8 @@ public:
     ui::MessageAnswer show(const ui::Message& message) override;
 
     const std::vector<ui::Message>& shown() const { return shown_; }
+    // The texts of the messages shown while the hourglass was the cursor.
+    const QStringList& shownUnderHourglass() const { return underHourglass_; }
     void verifyAllConsumed();
 
 private:
@@ -30,6 +32,7 @@ private:
     };
     std::deque<Expected> expected_;
     std::vector<ui::Message> shown_;
+    QStringList underHourglass_;
 };
 
 class ScriptedFileDialog final : public ui::FileDialog {
@@ -40,10 +43,13 @@ public:
         const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& folder,
         const QString& filter) override;
+    // The captions of the dialogs opened while the hourglass was the cursor.
+    const QStringList& openedUnderHourglass() const { return underHourglass_; }
     void verifyAllConsumed();
 
 private:
     std::deque<QString> answers_;
+    QStringList underHourglass_;
 };
 
 // Nothing is started: each shell "open" must be expected, and is recorded.
@@ -95,6 +101,9 @@ private:
     QStringList printed_;
     bool hasPrinter_ = true;
 };
+
+// The cursor the user sees is the hourglass.
+bool hourglassShown();
 
 // The seams installed for the running test.
 ScriptedMessages& messages();

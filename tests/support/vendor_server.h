@@ -80,7 +80,9 @@ public:
     void setHttpFault(
         const std::string& mode, const std::string& path = {}, const Params& params = {});
     void clearHttpFault(const std::string& path = {});
-    // FTP fault: "wrong-password", "untrusted-cert", "no-size", "drop-retr", "stall-retr" (half
+    // FTP fault: "wrong-password", "untrusted-cert", "other-host-cert" (the trusted CA's
+    // certificate for another host name), "plain-ftp" (no TLS at all; a log-in sent in clear is
+    // counted as "ftp USER in clear"), "no-size", "drop-retr", "stall-retr" (half
     // the file, then nothing for 30 s), "refuse-data" (the active-mode data connection is
     // refused: 425), "lost-data" (it never arrives), "small-file"; empty clears it. A server that
     // accepts and never answers is vex::test::SilentServer (silent_server.h).

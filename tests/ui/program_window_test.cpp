@@ -3,6 +3,7 @@
 #include "widgets.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -78,18 +79,74 @@ TEST_F(DownloadPages, UpdateRefusedByTheFtpServerOffersTheInteractivePackage)
     EXPECT_FALSE(window->finDemandee());
 }
 
-TEST_F(DownloadPages, PackageNotPublishedYetHasNoInvitation)
+// The release date as a French workstation writes and reads it: the locale is pinned, so that
+// each date means what its case says.
+class NotPublishedYet : public vex::test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(previous_);
+        WindowTest::TearDown();
+    }
+
+private:
+    QLocale previous_;
+};
+
+TEST_F(NotPublishedYet, PagesFollowTheAnnouncedDate)
 {
-    vendorServer().publishOfSize("instchr14.exe", 100'000);
-    vendorServer().setHttpFault("404", "/sv/instchr14.exe");
-    vendorServer().setFtpFault("small-file");
-    auto window = open({});
-    vex::test::click(window.get(), u"btInstallComplete"_s);
-    EXPECT_TRUE(visible(window.get(), u"pnErreur"_s));
-    EXPECT_EQ(text(window.get(), u"lbDetailErreur"_s),
-        u"Le fichier n'est pas encore disponible. Sortie prévue le 15/06/2023."_s);
-    EXPECT_FALSE(visible(window.get(), u"btSuiteManuelle"_s));
-    EXPECT_FALSE(visible(window.get(), u"lbDetailErreurSuite"_s));
+    struct Case {
+        const char* label;
+        bool update;
+        int daysFromToday;
+        QString detail; // empty: the announced date's sentence
+        bool invitation;
+    };
+    const QString notYet = u"Le fichier n'est pas encore disponible. "_s;
+    const Case cases[] = {
+        { "full package, date to come", false, 10, {}, false },
+        { "full package, date today", false, 0, {}, false },
+        { "full package, date passed", false, -1,
+            u"Impossible de télécharger automatiquement le fichier."_s, true },
+        { "update, date to come", true, 10, notYet + u"Merci de réessayer ultérieurement."_s,
+            false },
+        { "update, date passed", true, -3,
+            u"Impossible de télécharger automatiquement le fichier."_s, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        vendorServer().reset();
+        const QString announced
+            = QDate::currentDate().addDays(c.daysFromToday).toString(u"dd/MM/yyyy"_s);
+        vendorServer().setVersionAnswer("*",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<reponse><version>14.0.2</version>"
+            "<date>12/06/2023</date><dateversion>"
+                + announced.toStdString() + "</dateversion></reponse>");
+        const std::string name = c.update ? "silentchr14sv.exe" : "instchr14.exe";
+        vendorServer().publishOfSize(name, 100'000);
+        vendorServer().setHttpFault("404", "/sv/" + name);
+        vendorServer().setFtpFault("small-file");
+        auto window = open(c.update ? u"sv"_s : QString());
+        const QString suffix = c.update ? u"SV"_s : QString();
+        if (c.update)
+            vex::test::messages().expect(MessageAnswer::Ok, u"Impossible de télécharger depuis "_s);
+        vex::test::click(window.get(), c.update ? u"btInstallSV"_s : u"btInstallComplete"_s);
+        EXPECT_TRUE(visible(window.get(), u"pnErreur"_s + suffix));
+        EXPECT_EQ(text(window.get(), u"lbDetailErreur"_s + suffix),
+            c.detail.isEmpty() ? notYet + u"Sortie prévue le "_s + announced + u'.' : c.detail);
+        EXPECT_EQ(visible(window.get(), u"btSuiteManuelle"_s + suffix), c.invitation);
+        EXPECT_FALSE(window->finDemandee());
+        if (c.update) {
+            // Only a failed transfer names the interactive package for the manual procedure.
+            EXPECT_EQ(text(window.get(), u"lbNomFichierDLSV"_s),
+                c.invitation ? u"chr14sv.exe"_s : u"silentchr14sv.exe"_s);
+        }
+    }
 }
 
 TEST_F(DownloadPages, WithoutASigningKeyNothingIsDownloaded)

@@ -28,7 +28,7 @@ struct RecordingPage : PageProgress {
 
 QString shortDate(const QDate& date)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return QLocale().toString(date, QLocale::ShortFormat);
 }
 
 TEST(FtpProgress, TextInKilobytes)
@@ -179,6 +179,35 @@ TEST_F(FtpDownload, RefusedConnectionsGiveCode2)
     EXPECT_TRUE(message.startsWith(u"Connexion FTP impossible : "_s));
 }
 
+// The servers a TLS client must not talk to: code 2, no log-in sent, nothing fetched.
+TEST_F(FtpDownload, ServersWithoutAProvenIdentityAreRefused)
+{
+    vendorServer().publishOfSize(package, 100'000);
+    struct Case {
+        const char* fault;
+        QString reason;
+    } cases[] = {
+        { "plain-ftp", u"ne propose pas de connexion sécurisée (TLS)"_s },
+        { "other-host-cert", u"certificat du serveur a été refusé"_s },
+        { "untrusted-cert", u"certificat du serveur a été refusé"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        vendorServer().reset();
+        vendorServer().setFtpFault(c.fault);
+        message.clear();
+        EXPECT_EQ(fetch(), FtpConnexionImpossible);
+        EXPECT_TRUE(message.startsWith(u"Connexion FTP impossible : "_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_EQ(vendorServer().counter("ftp connections"), 1);
+        EXPECT_EQ(vendorServer().counter("ftp USER in clear"), 0);
+        EXPECT_EQ(vendorServer().counter("ftp logins"), 0);
+        EXPECT_EQ(vendorServer().counter("ftp RETR instchr14.exe"), 0);
+        EXPECT_FALSE(atPackageName());
+        EXPECT_FALSE(partialLeft());
+    }
+}
+
 TEST_F(FtpDownload, DroppedRetrievalGivesCode4AndKeepsOnlyThePartialFile)
 {
     vendorServer().publishOfSize(package, 3'000'000);
@@ -217,6 +246,24 @@ TEST_F(FtpDownload, ResumesWhereTheDroppedRetrievalStopped)
     EXPECT_EQ(vendorServer().counter("ftp REST"), 1);
     EXPECT_EQ(vendorServer().counter("ftp REST offset"), kept);
     EXPECT_FALSE(partialLeft());
+}
+
+TEST_F(FtpDownload, PartialFileOfAnEarlierBuildOfTheSameSizeStartsOver)
+{
+    const std::uintmax_t size = 3'000'000;
+    std::filesystem::path published = vendorServer().publishOfSize(package, size);
+    vendorServer().setFtpFault("drop-retr");
+    EXPECT_EQ(fetch(), FtpEchec);
+    vendorServer().setFtpFault({});
+    // A new build of the package, as large as the one the partial file began.
+    std::string rebuilt = VendorServer::contentOfSize(size);
+    rebuilt[0] = static_cast<char>(rebuilt[0] ^ 0x5A);
+    published = vendorServer().publish(package, rebuilt);
+    std::filesystem::last_write_time(
+        published, std::filesystem::last_write_time(published) + std::chrono::hours(1));
+    ASSERT_EQ(fetch(), FtpTelecharge) << message.toStdString();
+    EXPECT_TRUE(VendorServer::sameContent(published, demande.fichierLocal.toStdString()));
+    EXPECT_EQ(vendorServer().counter("ftp REST"), 0);
 }
 
 TEST_F(FtpDownload, PartialFileOfAnotherSizeStartsOver)

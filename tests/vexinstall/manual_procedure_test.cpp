@@ -4,9 +4,11 @@
 #include "widgets.h"
 #include "window_fixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -225,6 +227,127 @@ TEST_F(ManualProcedure, PdfNotSavedLeavesNoFile)
         print(*window);
         EXPECT_TRUE(folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         EXPECT_FALSE(saidSent());
+    }
+}
+
+TEST_F(ManualProcedure, F9OpensTheFullPackageProcedureWithItsCaptions)
+{
+    // A name field without its ";": the titles keep the captions the pages were designed with.
+    auto window = open({}, serverSettings(), "1;8;14.0;CHR;Chronalis\r\n");
+    window->show();
+    vex::test::clipboard().expect();
+    QTest::keyClick(find<QWidget>(window.get(), u"btInstallComplete"_s), Qt::Key_F9);
+    EXPECT_EQ(page(*window), TfmPrincipale::PageSecoursComplete);
+    EXPECT_EQ(vex::test::clipboard().text(), base() + u"instchr14.exe"_s);
+
+    // Page 3, then page 4: named controls with their text, and the unnamed lines.
+    struct Caption {
+        const char* page;
+        const char* control; // "" for a line without a name
+        QString text;
+    };
+    const Caption captions[] = {
+        { "tsSecoursComplete", "pnTitreSECOURS_complete",
+            u"Procédure de téléchargement manuel du package d'installation"_s },
+        { "tsSecoursComplete", "", u"Téléchargement de secours"_s },
+        { "tsSecoursComplete", "", u"Echec de téléchargement"_s },
+        { "tsSecoursComplete", "", u"  Procédure de secours  "_s },
+        { "tsSecoursComplete", "", u"1) Cliquez sur"_s },
+        { "tsSecoursComplete", "btTelechargerSecours", u"Télécharger"_s },
+        { "tsSecoursComplete", "", u"2) Copiez le fichier téléchargé dans le dossier "_s },
+        { "tsSecoursComplete", "", u"3) Cliquez sur"_s },
+        { "tsSecoursComplete", "btInstallerSecours", u"Terminer"_s },
+        { "tsSecoursSV", "pnTitreSECOURS_SV",
+            u"Procédure de téléchargement manuel de la mise à jour"_s },
+        { "tsSecoursSV", "", u"Téléchargement de la mise à jour"_s },
+        { "tsSecoursSV", "", u"Le téléchargement de la sous-version a échoué."_s },
+        { "tsSecoursSV", "gbProcManSV", u"  Procédure de secours  "_s },
+        { "tsSecoursSV", "lbProcManSV1", u"1) Laissez cet écran ouvert"_s },
+        { "tsSecoursSV", "lbProcManSV2", u"2) Ouvrez votre navigateur Internet"_s },
+        { "tsSecoursSV", "lbProcManSV4", u"3) Tapez dans la barre d'adresse : "_s },
+        { "tsSecoursSV", "lbProcManSV5", u"4) Téléchargez le fichier"_s },
+        { "tsSecoursSV", "lbProcManSV6",
+            u"5) Cliquez sur le bouton \"Parcourir\" et indiquez le chemin d\u2019accès au "
+            "fichier téléchargé"_s },
+        { "tsSecoursSV", "btParcourirSV", u" Parcourir"_s },
+        { "tsSecoursSV", "lbProcManSV7",
+            u"Chronalis Réseau : assurez-vous que le logiciel soit fermé sur tous les postes "
+            "clients"_s },
+        { "tsSecoursSV", "lbProcManSV9", u"6) Cliquez sur "_s },
+        { "tsSecoursSV", "btInstallSVManuelle", u"Installer"_s },
+    };
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto* page = find<QWidget>(window.get(), QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr);
+        QStringList texts;
+        for (QObject* child : page->findChildren<QObject*>()) {
+            if (*c.control != '\0' && child->objectName() != QString::fromLatin1(c.control))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(child))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(child))
+                texts << button->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(child))
+                texts << group->title();
+        }
+        EXPECT_TRUE(texts.contains(c.text)) << texts.join(u" | "_s).toStdString();
+    }
+    EXPECT_EQ(find<QPushButton>(window.get(), u"btParcourirSV"_s)->toolTip(),
+        u"Indiquer le fichier à installer"_s);
+    EXPECT_FALSE(find<QPushButton>(window.get(), u"btInstallSVManuelle"_s)->isEnabled());
+}
+
+TEST_F(ManualProcedure, WithoutASigningKeyTheUpdateProcedureNamesTheInteractivePackage)
+{
+    vendorServer().publish("silentchr14sv.exe", script());
+    Settings settings = serverSettings();
+    settings.signingPublicKey.clear();
+    auto window = open(u"sv"_s, settings);
+    vex::test::click(window.get(), u"btInstallSV"_s);
+    EXPECT_EQ(text(window.get(), u"lbDetailErreurSV"_s), QString::fromUtf16(kCleSignatureAbsente));
+    EXPECT_TRUE(visible(window.get(), u"btSuiteManuelleSV"_s));
+    EXPECT_EQ(vendorServer().counter("http /sv/silentchr14sv.exe"), 0);
+    EXPECT_EQ(vendorServer().counter("ftp connections"), 0);
+    vex::test::clipboard().expect();
+    vex::test::click(window.get(), u"btSuiteManuelleSV"_s);
+    EXPECT_EQ(page(*window), TfmPrincipale::PageSecoursSV);
+    EXPECT_EQ(text(window.get(), u"lbNomFichierDLSV"_s), u"chr14sv.exe"_s);
+    EXPECT_EQ(text(window.get(), u"lbAdresseDLSV"_s), u"http://"_s + base() + u"chr14sv.exe"_s);
+    EXPECT_FALSE(ran());
+}
+
+// The manual update's package that fails or cannot start is told, not passed over in silence.
+TEST_F(ManualProcedure, ManualUpdateThatFailsIsReported)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString said;
+    } cases[] = {
+        { "fails", "#!/bin/sh\nexit 2\n", u"s'est terminé avec le code 2."_s },
+        { "cannot start", QByteArray("\x7f\x01\x02 not a program"),
+            u"Impossible de lancer le programme d'installation"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = failedUpdate();
+        vex::test::clipboard().expect();
+        vex::test::click(window.get(), u"btSuiteManuelleSV"_s);
+        const QString chosen
+            = QString::fromStdString(vex::test::makeFolder(c.name).string()) + u"/chr14sv.exe"_s;
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        vex::test::fileDialog().expect(chosen);
+        vex::test::click(window.get(), u"btParcourirSV"_s);
+        vex::test::messages().expect(MessageAnswer::Yes, u"n'est pas accompagné de sa signature"_s);
+        vex::test::messages().expect(MessageAnswer::Ok, c.said);
+        vex::test::click(window.get(), u"btInstallSVManuelle"_s);
+        EXPECT_EQ(vex::test::messages().shown().back().icon, vex::ui::MessageIcon::Error);
+        EXPECT_FALSE(window->centre().blInstallationTerminee);
+        EXPECT_EQ(window->statutSortie(), vex::ExitStatus::PackageFailed);
     }
 }
 

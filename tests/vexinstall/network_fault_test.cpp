@@ -5,6 +5,7 @@
 #include "ui/window_bridge.h"
 #include "vexinstall/UConnexion.h"
 #include "vexinstall/ftp_download.h"
+#include "vexinstall/network_errors.h"
 #include "vexinstall/package_file.h"
 #include "vexinstall_fixture.h"
 
@@ -144,8 +145,7 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
         const QString head = u"Impossible de télécharger depuis http://127.0.0.1:"_s
             + QString::number(settings.webPort) + u"/sv/\nErreur HTTP "_s
             + QString::number(c.status) + u" : "_s
-            + (c.curlCode == CURLE_OK ? QString::fromUtf8(c.text)
-                                      : QString::fromUtf8(curl_easy_strerror(c.curlCode)));
+            + (c.curlCode == CURLE_OK ? QString::fromUtf8(c.text) : texteErreurReseau(c.curlCode));
         EXPECT_TRUE(message.startsWith(head)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(u" | "_s + QString::fromUtf8(c.reason)))
             << message.toStdString();
@@ -154,7 +154,7 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     } else {
         EXPECT_EQ(ftpCode, c.ftpCode) << message.toStdString();
         const QString expected = c.ftpCode == FtpConnexionImpossible
-            ? u"Connexion FTP impossible : "_s + QString::fromUtf8(curl_easy_strerror(c.curlCode))
+            ? u"Connexion FTP impossible : "_s + texteErreurReseau(c.curlCode)
             : QString::fromUtf8(c.text);
         // Code 2 goes on with libcurl's detail; the others are exact.
         if (c.ftpCode == FtpConnexionImpossible) {
@@ -164,6 +164,11 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
         }
     }
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.detail))) << message.toStdString();
+    // The user reads French: libcurl's English text never reaches the message.
+    if (c.curlCode != CURLE_OK) {
+        EXPECT_FALSE(message.contains(QString::fromUtf8(curl_easy_strerror(c.curlCode))))
+            << message.toStdString();
+    }
 
     // Only a whole, verified package carries the package's name; a partial file may stay.
     if (c.downloaded) {
@@ -231,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(Matrix, NetworkFault, ::testing::Values(
     FaultCase { "Ftp_UntrustedCertificate", Protocol::Ftp, Peer::Vendor, "untrusted-cert", {},
         false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections" },
     FaultCase { "Ftp_WrongPassword", Protocol::Ftp, Peer::Vendor, "wrong-password", {},
-        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible, "", "ftp connections" },
+        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible, "530", "ftp connections" },
+    FaultCase { "Ftp_CertificateForAnotherHost", Protocol::Ftp, Peer::Vendor, "other-host-cert", {},
+        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections" },
+    FaultCase { "Ftp_PlainServerWithoutTls", Protocol::Ftp, Peer::Vendor, "plain-ftp", {},
+        false, 0, CURLE_USE_SSL_FAILED, "", "", FtpConnexionImpossible, "", "ftp connections" },
     // Without a size the package counts as not published yet.
     FaultCase { "Ftp_NoSizeAnswer", Protocol::Ftp, Peer::Vendor, "no-size", {},
         false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible, "", "ftp logins" },

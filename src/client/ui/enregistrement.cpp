@@ -224,6 +224,11 @@ void TfmEnregistrement::construire()
         blancFin, u"lbFinInstall"_s, {}, QRect(16, 42, largeurTexte, 20), 10, true);
     ui::placedLabel(blancFin, {}, u"Cliquez sur Terminer pour quitter l'assistant."_s,
         QRect(16, 84, largeurTexte, 16));
+    lbAucunProgramme = ui::placedLabel(blancFin, u"lbAucunProgramme"_s,
+        QString::fromUtf16(kAucunProgrammePoste), QRect(16, 116, largeurTexte, 48));
+    lbAucunProgramme->setWordWrap(true);
+    lbAucunProgramme->setStyleSheet(u"color: #a00000;"_s);
+    lbAucunProgramme->hide();
     pgInstall->addTab(tsFin, u"tsFin"_s);
 
     // Buttons.
@@ -263,6 +268,7 @@ void TfmEnregistrement::FormCreate()
     }
     etat_ = *etat;
     identifie_ = true;
+    statut_ = ExitStatus::Success;
     lbFin->setText(u"L'installation de "_s);
     lbBienvenue->setText(u"Bienvenue dans l'installation de"_s);
     btPrecedent->setEnabled(false);
@@ -336,6 +342,7 @@ void TfmEnregistrement::btAnnulerClick()
             ui::MessageButtons::YesNo)
         != ui::MessageAnswer::Yes)
         return;
+    statut_ = ExitStatus::Cancelled;
     // A run in progress is never cut short: the window closes once it has finished.
     if (enCours_)
         fermerApresInstallation_ = true;
@@ -395,13 +402,23 @@ void TfmEnregistrement::LancerInstallation()
         else
             tmProgress->stop();
     };
-    DeploiementClient(platform_, fenetre, etat_, retours).copierDll();
+    DeploiementClient deploiement(platform_, fenetre, etat_, retours);
+    deploiement.copierDll();
+    if (statut_ == ExitStatus::Success && deploiement.copieEchouee())
+        statut_ = ExitStatus::CopyFailed;
+    if (!etat_.produitConnu) {
+        if (statut_ != ExitStatus::Cancelled)
+            statut_ = ExitStatus::NoWorkstationProgram;
+        lbAucunProgramme->show();
+    }
 
     pgInstall->setCurrentIndex(2);
     MajBoutons();
     pgInstall->repaint();
     pgInstall->currentWidget()->raise();
     ui::pumpEvents();
+    if (!etat_.produitConnu)
+        ui::warn(QString::fromUtf16(kAucunProgrammePoste));
     enCours_ = false;
     if (fermerApresInstallation_)
         fermer();

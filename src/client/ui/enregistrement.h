@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/etat_installation.h"
+#include "common/exit_status.h"
 #include "platform/platform.h"
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
     // False when the descriptor could not be opened: the window must not be shown.
     bool identifie() const { return identifie_; }
     const EtatInstallation& etat() const { return etat_; }
+    // How the program ends, for the deployment tools that start it.
+    ExitStatus statutSortie() const { return statut_; }
 
     void MajBoutons();
     void LancerInstallation();
@@ -56,6 +59,7 @@ private:
     bool montre_ = false;
     bool enCours_ = false;
     bool fermerApresInstallation_ = false;
+    ExitStatus statut_ = ExitStatus::ProductNotIdentified;
 
     QTabWidget* pgInstall = nullptr;
     QWidget* tsBienvenue = nullptr;
@@ -68,6 +72,7 @@ private:
     QLabel* lbAvancInstall = nullptr;
     QLabel* lbFin = nullptr;
     QLabel* lbFinInstall = nullptr;
+    QLabel* lbAucunProgramme = nullptr;
     QProgressBar* pgbInstall = nullptr;
     QLabel* pnDefil = nullptr;
     QPushButton* btPrecedent = nullptr;

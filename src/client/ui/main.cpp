@@ -1,19 +1,49 @@
 // `client`: prepares one workstation for the product installed in the shared folder it is
 // started from.
+#include "client/quiet_deployment.h"
 #include "client/ui/enregistrement.h"
+#include "common/program_folder.h"
 #include "ui/program_window.h"
 #include "ui/translations.h"
+#include "ui/unattended_start.h"
 
 #include <QApplication>
 
+namespace {
+
+vex::ui::UnattendedProgram sansFenetre()
+{
+    vex::ui::UnattendedProgram programme;
+    programme.name = QStringLiteral("client");
+    programme.title = QStringLiteral("Installation du poste client");
+    programme.usage = QStringLiteral(
+        "Utilisation : client [/quiet] [/log=FICHIER]\n\n"
+        "Sans option, l'assistant d'installation du poste s'ouvre.\n"
+        "/quiet : installe le poste sans fenêtre (bibliothèques et raccourci du bureau) depuis le "
+        "dossier partagé où se trouve client.\n"
+        "/log=FICHIER : ajoute le journal de l'installation à FICHIER (sinon vexcd-client.log "
+        "dans le dossier temporaire).\n"
+        "/? : affiche cette aide.");
+    programme.defaultLog = [] { return vex::client::journalParDefaut(); };
+    programme.run = [](const vex::common::ParsedCommandLine&, vex::common::RunLog& journal) {
+        return vex::client::deploiementSilencieux(
+            vex::platform::current(), vex::common::programFolder(), journal);
+    };
+    return programme;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
+        return *status;
     QApplication application(argc, argv);
     vex::ui::endOnlyByDecision();
     vex::ui::loadFrenchTranslations(application);
     vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
     if (!fenetre.identifie())
-        return 1;
+        return vex::exitCode(fenetre.statutSortie());
     fenetre.exec();
-    return 0;
+    return vex::exitCode(fenetre.statutSortie());
 }

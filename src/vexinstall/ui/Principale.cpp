@@ -172,6 +172,7 @@ void TfmPrincipale::LireProduit()
 {
     std::optional<QString> failure = centre_.LireProduit();
     if (failure) {
+        centre_.statut = ExitStatus::ProductNotIdentified;
         ui::error(*failure);
         TerminerApplication();
     }
@@ -234,8 +235,13 @@ void TfmPrincipale::AfficherPageComplete()
         WaitCursor hourglass;
         installed = centre_.InstallerPaquetPresent(bridge_, *complete_);
     }
-    if (installed)
+    if (installed) {
         TerminerApplication();
+        return;
+    }
+    // Refused: the page has said why; a download may follow.
+    complete_->bar->setValue(0);
+    complete_->downloadButton->setEnabled(true);
 }
 
 void TfmPrincipale::AfficherPageMiseAJour()
@@ -342,6 +348,7 @@ void TfmPrincipale::copierAdresse(const QString& text)
 
 void TfmPrincipale::btSuiteManuelleClick()
 {
+    centre_.statut = ExitStatus::ManualProcedureNeeded;
     copierAdresse(centre_.AdresseNavigateur());
     montrerTexte(
         secoursComplete_->lbCheminRepCopie, QDir::toNativeSeparators(centre_.programFolder()));
@@ -377,6 +384,7 @@ void TfmPrincipale::btInstallerSecoursClick()
 
 void TfmPrincipale::btSuiteManuelleSVClick()
 {
+    centre_.statut = ExitStatus::ManualProcedureNeeded;
     pgEtapes->setCurrentIndex(PageSecoursSV);
     copierAdresse(centre_.strPageDLSV);
 }
@@ -412,9 +420,11 @@ void TfmPrincipale::lbImprimerSvClick()
         auto* label = findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QString();
     };
-    QStringList lines;
+    bool withPrinter = false;
+    bool printed = false;
     {
         WaitCursor hourglass;
+        QStringList lines;
         lines << QString() << findChild<QWidget*>(u"gbProcManSV"_s)->property("title").toString()
               << QString() << caption("lbProcManSV1") << QString() << caption("lbProcManSV2")
               << QString() << caption("lbProcManSV4") + u' ' + secoursSV_->lbAdresseDLSV->text()
@@ -422,17 +432,21 @@ void TfmPrincipale::lbImprimerSvClick()
               << QString() << caption("lbProcManSV6") << QString() << caption("lbProcManSV7")
               << QString()
               << caption("lbProcManSV9") + u' ' + secoursSV_->btInstallSVManuelle->text();
+        reImpression->setPlainText(lines.join(u'\n'));
+        reImpression->document()->setMetaInformation(
+            QTextDocument::DocumentTitle, u"Installation VEX"_s);
+        ui::PrinterService& printer = ui::Printer::get();
+        withPrinter = printer.hasDefaultPrinter();
+        if (withPrinter)
+            printed = printer.print(this, *reImpression->document());
     }
-    reImpression->setPlainText(lines.join(u'\n'));
-    reImpression->document()->setMetaInformation(
-        QTextDocument::DocumentTitle, u"Installation VEX"_s);
-    ui::PrinterService& printer = ui::Printer::get();
-    if (!printer.hasDefaultPrinter()) {
+    // The questions and messages that follow come with the usual cursor.
+    if (!withPrinter) {
         enregistrerProcedurePdf();
         return;
     }
     // Only a job that reached the printer is announced as sent.
-    if (printer.print(this, *reImpression->document()))
+    if (printed)
         ui::inform(u"La procédure a été envoyée à l'imprimante."_s);
     else
         ui::error(u"La procédure n'a pas pu être imprimée."_s);

@@ -110,6 +110,11 @@ DownloadPage::DownloadPage(const Names& names, QWidget* parent)
     panel->addLayout(ligne({ invitationLabel, continueButton }));
     warningPanel->hide();
     layout->addWidget(warningPanel);
+
+    // These show what the servers answered (the values above too, through their style): an
+    // answer may not format or fake what the page says.
+    for (QLabel* label : { detail, static_cast<QLabel*>(progressLabel) })
+        label->setTextFormat(Qt::PlainText);
 }
 
 void DownloadPage::reset()

@@ -61,6 +61,7 @@ FullManualPage::FullManualPage(QWidget* parent)
     steps->addWidget(new QLabel(u"2) Copiez le fichier téléchargé dans le dossier "_s));
     lbCheminRepCopie = named(new QLabel, u"lbCheminRepCopie"_s);
     lbCheminRepCopie->setAlignment(Qt::AlignCenter);
+    lbCheminRepCopie->setTextFormat(Qt::PlainText);
     steps->addWidget(lbCheminRepCopie);
     btInstallerSecours = named(new QPushButton(u"Terminer"_s), u"btInstallerSecours"_s);
     steps->addLayout(ligne({ new QLabel(u"3) Cliquez sur"_s), btInstallerSecours }));

@@ -54,6 +54,8 @@ QLabel* petitTexte(const QString& text, int indent)
 void valeur(QLabel* label)
 {
     label->setStyleSheet(u"font-weight: bold;"_s);
+    // Values come from the servers, the settings or the descriptor: shown as they are.
+    label->setTextFormat(Qt::PlainText);
 }
 
 QLabel* alerte(const QString& text)

@@ -229,11 +229,14 @@ void client(Run& run, const QString& dossier)
     if (!run.check(fenetre.identifie(), u"client identifie le produit du dossier partagé"_s))
         return;
     fenetre.show();
+    run.check(fenetre.windowTitle() == u"Chronalis Réseau - Assistant installation client réseau"_s,
+        u"client nomme le produit : "_s + fenetre.windowTitle());
     run.shots.take(&fenetre, u"client-accueil"_s, u"client : page d'accueil sur le poste"_s);
     clickButton(run, &fenetre, u"btSuivant"_s);
     run.shots.take(&fenetre, u"client-fin"_s, u"client : installation du poste terminée"_s);
     clickButton(run, &fenetre, u"btSuivant"_s);
-    run.check(!fenetre.isVisible(), u"« Terminer » ferme client"_s);
+    run.check(!fenetre.isVisible() && fenetre.statutSortie() == ExitStatus::Success,
+        u"« Terminer » ferme client, sans erreur"_s);
     checkWorkstation(run, dossier);
 }
 

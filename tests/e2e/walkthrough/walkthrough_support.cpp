@@ -320,14 +320,13 @@ void checkWorkstation(Run& run, const QString& folder)
             + systeme
             + (manquants.isEmpty() ? QString()
                                    : u" (manquent : "_s + manquants.join(u", ") + u')'));
-    // The client's table names no product for the network edition: the shortcut then carries
-    // the placeholder name.
+    // The network edition's shortcut, to its program in the shared folder.
     const QDir bureau(asText(platform::current().desktopDirectory()));
     const QStringList raccourcis = bureau.entryList({ u"*.lnk"_s }, QDir::Files);
-    run.check(raccourcis.size() == 1
-            && lnkinfo(bureau.filePath(raccourcis.value(0))).contains(folder + u'/'),
+    run.check(raccourcis == QStringList { u"Chronalis Réseau 14.0.LNK"_s }
+            && lnkinfo(bureau.filePath(raccourcis.value(0))).contains(folder + u"/chrwres.exe"_s),
         u"le raccourci du poste « "_s + raccourcis.join(u", "_s)
-            + u" » pointe vers le dossier partagé"_s);
+            + u" » pointe vers chrwres.exe du dossier partagé"_s);
 }
 
 void checkUninstalled(Run& run, const QString& folder)

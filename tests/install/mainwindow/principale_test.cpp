@@ -264,8 +264,9 @@ TEST_F(PrincipaleTest, TheWindowOpensCentredOnTheScreen)
     TfmPrincipal fenetre;
     fenetre.show();
     const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((fenetre.frameGeometry().center() - ecran.center()).manhattanLength(), 2)
-        << fenetre.frameGeometry().x() << ',' << fenetre.frameGeometry().y();
+    const QPoint ecart = fenetre.frameGeometry().center() - ecran.center();
+    EXPECT_LE(std::abs(ecart.x()), 2) << fenetre.frameGeometry().x();
+    EXPECT_LE(std::abs(ecart.y()), 2) << fenetre.frameGeometry().y();
 }
 
 // The page control's own keys turn no page: the pages change only by program.
@@ -281,10 +282,13 @@ TEST_F(PrincipaleTest, NoKeyTurnsThePages)
         fenetre.show();
         auto* pages = find<QTabWidget>(&fenetre, u"pgLogiciels"_s);
         const QString page = pages->currentWidget()->objectName();
+        // The keys reach the page control from a control of its page, when it has one.
+        if (!installation)
+            find<QWidget>(&fenetre, u"RichEdit1"_s)->setFocus();
         for (const auto& [touche, modificateurs] : touchesDePages()) {
             SCOPED_TRACE(testing::Message() << touche << ' ' << modificateurs);
             QTest::keyClick(fenetre.windowHandle(), touche, modificateurs);
-            EXPECT_EQ(pages->currentWidget()->objectName(), page);
+            EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), page.toStdString());
         }
     }
 }

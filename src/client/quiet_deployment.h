@@ -1,0 +1,21 @@
+// `client /quiet`: the window's work on a workstation without the window, for deployment tools
+// (a domain's start-up script): the texts go to the log, the outcome to the exit status.
+#pragma once
+
+#include "common/run_log.h"
+#include "platform/platform.h"
+
+#include <QString>
+
+namespace vex::client {
+
+// Prepares the workstation for the product of `dossierInstall` (with its trailing separator);
+// returns the exit status (common/exit_status.h).
+int deploiementSilencieux(
+    platform::Platform& platform, const QString& dossierInstall, common::RunLog& log);
+
+// The log of a run without "/log": in the workstation's temporary folder, since the
+// installation folder is shared by every workstation.
+QString journalParDefaut();
+
+} // namespace vex::client

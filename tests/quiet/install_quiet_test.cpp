@@ -1,0 +1,221 @@
+// `install /quiet` from the media, and `/uninstall` from the installed folder.
+#include "platform/platform.h"
+#include "quiet_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+constexpr char16_t kProductKey[] = u"\\Software\\VEXCD\\CHR";
+
+const std::string kDetails = "[Etablissement]\n"
+                             "Nom de l'établissement = Lycée des Moulins\n"
+                             "Adresse de l'établissement = 3 rue des Écoles\n"
+                             "Code Postal = 69001\n"
+                             "Ville = Lyon\n"
+                             "N° d'établissement RNE = 0690001A\n"
+                             "Téléphone = 04 00 00 00 00\n"
+                             "Fax = \n"
+                             "e-mail = secretariat@lycee.example\n";
+
+std::string detailsWith(const std::string& from, const std::string& to)
+{
+    std::string text = kDetails;
+    return text.replace(text.find(from), from.size(), to);
+}
+
+std::optional<std::u16string> stored(const char16_t* value)
+{
+    auto key = platform::current().registry().openKey(kProductKey, platform::KeyAccess::ReadOnly);
+    return key ? key->readString(value) : std::nullopt;
+}
+
+class InstallQuiet : public QuietTest {
+protected:
+    fs::path folder() { return root() / "srv" / "Chronalis"; }
+    fs::path log() { return root() / "journal" / "install.log"; }
+    // An empty text leaves the file missing.
+    fs::path details(const std::string& text = kDetails)
+    {
+        const fs::path file = root() / "coordonnees.ini";
+        if (!text.empty())
+            writeText(file, text);
+        return file;
+    }
+    QStringList installLine(const fs::path& detailsFile)
+    {
+        return { q(media() / "install"), u"/quiet"_s, u"/accept"_s, u"/dir="_s + q(folder()),
+            u"/details="_s + q(detailsFile), u"/log="_s + q(log()) };
+    }
+    Outcome install(QStringList argv) { return runProgram(argv, root(), log()); }
+};
+
+struct InstallCase {
+    const char* name;
+    std::string details;
+    QStringList drop; // options taken off the full line
+    QStringList add;
+    int status;
+    bool installed; // the folder holds the product and the registry its place
+    const char* logLine;
+};
+
+class InstallCases : public InstallQuiet, public ::testing::WithParamInterface<InstallCase> { };
+
+TEST_P(InstallCases, ExitStatusDiskAndLog)
+{
+    const InstallCase& c = GetParam();
+    QStringList argv = installLine(details(c.details));
+    for (const QString& option : c.drop)
+        argv.erase(std::remove_if(argv.begin(), argv.end(),
+                       [&](const QString& a) { return a.startsWith(option); }),
+            argv.end());
+    argv += c.add;
+    const Outcome result = install(argv);
+    EXPECT_EQ(result.code, c.status) << result.output << result.log;
+    EXPECT_EQ(fs::exists(folder() / "chrwres.exe"), c.installed);
+    EXPECT_EQ(stored(u"Emplacement").has_value(), c.installed);
+    EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
+    if (!c.installed) {
+        EXPECT_FALSE(fs::exists(folder()));
+        EXPECT_FALSE(stored(u"Name").has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallCases,
+    ::testing::Values(InstallCase { "Installed", kDetails, {}, { u"/NoDownload"_s }, 0, true,
+                          "La copie des fichiers d'installation de Chronalis est terminée." },
+        InstallCase { "WithoutAccept", kDetails, { u"/accept"_s }, { u"/nodownload"_s }, 2, false,
+            "n'ont pas été acceptées (option /accept) : rien n'a été installé." },
+        InstallCase { "WithoutFolder", kDetails, { u"/dir="_s }, { u"/nodownload"_s }, 2, false,
+            "L'option /dir=... manque" },
+        InstallCase { "NameTooShort",
+            "[Etablissement]\nNom de l'établissement = Lycée\n"
+            "Adresse de l'établissement = 1 rue\nCode Postal = 1\n"
+            "Ville = Lyon\n",
+            {}, { u"/nodownload"_s }, 5, false,
+            "Attention ! Les champs obligatoires ne sont pas tous bien renseignés" },
+        InstallCase { "CharacterTheRegistryCannotKeep", detailsWith("Lyon", "Lyon~2"), {},
+            { u"/nodownload"_s }, 5, false,
+            "Le champ « Ville » contient un caractère qui ne peut pas être enregistré" },
+        InstallCase {
+            "DetailsFileMissing", "", {}, { u"/nodownload"_s }, 5, false, "ne peut pas être lu" }),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(InstallQuiet, InstallsThenStartsTheDownloadCentreUnattended)
+{
+    const Outcome result = install(installLine(details()));
+    EXPECT_EQ(result.code, 0) << result.output << result.log;
+    EXPECT_NE(readText(folder() / "paquet-installe.txt").find("complet"), std::string::npos);
+    EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    // One log for both programs, in order.
+    const std::size_t copied = result.log.find("[install] Finalisation de l'installation");
+    const std::size_t downloaded = result.log.find("[vexinstall] Installation terminée.");
+    ASSERT_NE(copied, std::string::npos) << result.log;
+    ASSERT_NE(downloaded, std::string::npos) << result.log;
+    EXPECT_LT(copied, downloaded);
+    // The details are stored scrambled, never in the log.
+    EXPECT_TRUE(stored(u"Name").has_value());
+    EXPECT_EQ(readText(root() / "var/lib/vexcd/HKLM.reg").find("Moulins"), std::string::npos);
+}
+
+TEST_F(InstallQuiet, SecondRunChangesNothing)
+{
+    ASSERT_EQ(install(installLine(details()) << u"/nodownload"_s).code, 0);
+    const std::string store = readText(root() / "var/lib/vexcd/HKLM.reg");
+    const std::string program = readText(folder() / "chrwres.exe");
+    const Outcome again = install(installLine(details()) << u"/nodownload"_s);
+    EXPECT_EQ(again.code, 0) << again.log;
+    EXPECT_EQ(readText(root() / "var/lib/vexcd/HKLM.reg"), store);
+    EXPECT_EQ(readText(folder() / "chrwres.exe"), program);
+    EXPECT_NE(again.log.find("déjà enregistrées sont conservées"), std::string::npos);
+}
+
+TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
+{
+    ASSERT_EQ(install(installLine(details())).code, 0);
+    ASSERT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    // The uninstaller the product leaves in its folder.
+    fs::copy_file(media() / "install", folder() / "install");
+    // Without rights on the registry store nothing is reported as done.
+    fs::create_directories(log().parent_path());
+    handOver(log().parent_path());
+    if (std::optional<QStringList> argv = nobody(
+            { q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) })) {
+        const Outcome refused = install(*argv);
+        EXPECT_EQ(refused.code, 11) << refused.output << refused.log;
+        EXPECT_TRUE(platform::current().registry().keyExists(kProductKey));
+        EXPECT_NE(
+            refused.log.find("La base de registre n'a pas pu être mise à jour"), std::string::npos)
+            << refused.log;
+    }
+    const Outcome result
+        = install({ q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) });
+    EXPECT_EQ(result.code, 0) << result.output << result.log;
+    EXPECT_FALSE(platform::current().registry().keyExists(kProductKey));
+    EXPECT_FALSE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    EXPECT_FALSE(fs::exists(folder() / "chrwres.exe"));
+    EXPECT_NE(result.log.find("La désinstallation de votre logiciel a réussi."), std::string::npos);
+    // From the media, "/uninstall" is a mistake.
+    EXPECT_EQ(
+        install({ q(media() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) })
+            .code,
+        2);
+}
+
+TEST_F(InstallQuiet, MissingMediaFolderIsACopyFailure)
+{
+    const fs::path copy = root() / "media";
+    fs::copy(media(), copy, fs::copy_options::recursive);
+    fs::remove_all(copy / "ishield" / "CHRr" / "22");
+    const Outcome result
+        = runProgram({ q(copy / "install"), u"/quiet"_s, u"/accept"_s, u"/dir="_s + q(folder()),
+                         u"/details="_s + q(details()), u"/log="_s + q(log()), u"/nodownload"_s },
+            root(), log());
+    EXPECT_EQ(result.code, 6) << result.output << result.log;
+    EXPECT_NE(result.log.find("dossier source introuvable"), std::string::npos) << result.log;
+    EXPECT_NE(
+        result.log.find("Un problème est survenu à la copie des fichiers dans"), std::string::npos);
+}
+
+// As nobody: a folder it cannot write to is refused like the wizard's folder page does; with
+// a folder of its own, the registry store it cannot change stops the installation.
+TEST_F(InstallQuiet, RightsRefusals)
+{
+    fs::create_directories(log().parent_path());
+    handOver(log().parent_path());
+    const fs::path detailsFile = details();
+    handOver(detailsFile);
+    std::optional<QStringList> argv = nobody(installLine(detailsFile) << u"/nodownload"_s);
+    if (!argv)
+        GTEST_SKIP() << "needs root to run the installer as nobody";
+    Outcome result = install(*argv);
+    EXPECT_EQ(result.code, 5) << result.output << result.log;
+    EXPECT_NE(result.log.find("Vous ne disposez pas des droits nécessaires pour créer un fichier"),
+        std::string::npos)
+        << result.log;
+
+    fs::create_directories(folder());
+    handOver(folder());
+    result = install(*argv);
+    EXPECT_EQ(result.code, 11) << result.output << result.log;
+    EXPECT_NE(result.log.find("n'ont pas pu être enregistrées dans la base de registre"),
+        std::string::npos)
+        << result.log;
+    EXPECT_FALSE(fs::exists(folder() / "chrwres.exe"));
+}
+
+TEST_F(InstallQuiet, UsageOnStandardOutput)
+{
+    const Outcome result = install({ q(media() / "install"), u"/?"_s });
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.output.find("install /quiet /accept /dir=DOSSIER /details=FICHIER"),
+        std::string::npos)
+        << result.output;
+}
+
+} // namespace
+} // namespace vex::test

@@ -1,0 +1,157 @@
+// The usage of a program started with "/?" or a wrong option, on a desktop: on the standard
+// output when the program has one (then nothing waits for a person), in a message box when it
+// has none, never in a box for an unattended run. Under an Xvfb display of its own.
+#include "quiet_fixture.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+// Bare Xvfb, and Xvfb with a window manager (openbox).
+class UsageOnADesktop : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        // The server picks a free display and tells its number.
+        xvfb_.start(u"Xvfb"_s,
+            { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-nolisten"_s,
+                u"tcp"_s });
+        if (!xvfb_.waitForStarted(10000))
+            GTEST_SKIP() << "Xvfb cannot start here";
+        QByteArray number;
+        while (!number.contains('\n') && xvfb_.waitForReadyRead(10000))
+            number += xvfb_.readAllStandardOutput();
+        ASSERT_FALSE(number.trimmed().isEmpty());
+        display_ = u':' + QString::fromLatin1(number.trimmed());
+        if (GetParam())
+            startWindowManager();
+    }
+
+    void startWindowManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display_);
+        manager_.setProcessEnvironment(env);
+        manager_.start(u"openbox"_s, {});
+        ASSERT_TRUE(manager_.waitForStarted(10000)) << "openbox cannot start";
+        // Ready once it names itself on the root window.
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            xprop.start(u"xprop"_s, { u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s });
+            xprop.waitForFinished(5000);
+            if (xprop.readAllStandardOutput().contains("window id"))
+                return;
+            QThread::msleep(200);
+        }
+        FAIL() << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        manager_.terminate();
+        manager_.waitForFinished(5000);
+        xvfb_.terminate();
+        xvfb_.waitForFinished(5000);
+    }
+
+    // `client` with `arguments`; `closedOutput`: started without a standard output, as from
+    // the desktop.
+    void start(QProcess& process, const QStringList& arguments, bool closedOutput)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display_);
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        env.insert(u"VEXCD_RACINE"_s, q(root()));
+        env.insert(u"LSAN_OPTIONS"_s,
+            u"suppressions="_s + QString::fromUtf8(kSourceDir) + u"/tests/lsan.supp"_s);
+        process.setProcessEnvironment(env);
+        const QString client = program("client");
+        if (closedOutput)
+            process.start(u"/bin/sh"_s,
+                QStringList { u"-c"_s, u"exec \"$0\" \"$@\" >&-"_s, client } + arguments);
+        else
+            process.start(client, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // The visible windows titled `title`, as xdotool finds them.
+    QStringList windows(const QString& title, int waitMs)
+    {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display_);
+        search.setProcessEnvironment(env);
+        QStringList found;
+        for (int waited = 0; found.isEmpty() && waited <= waitMs; waited += 200) {
+            search.start(u"xdotool"_s,
+                { u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$' });
+            search.waitForFinished(5000);
+            found = QString::fromUtf8(search.readAllStandardOutput())
+                        .split(u'\n', Qt::SkipEmptyParts);
+            if (found.isEmpty())
+                QThread::msleep(200);
+        }
+        return found;
+    }
+
+    void press(const QString& window, const QString& key)
+    {
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display_);
+        xdotool.setProcessEnvironment(env);
+        xdotool.start(u"xdotool"_s, { u"windowfocus"_s, u"--sync"_s, window, u"key"_s, key });
+        xdotool.waitForFinished(10000);
+    }
+
+    QProcess xvfb_;
+    QProcess manager_;
+    QString display_;
+    const QString title_ = u"Installation du poste client"_s;
+};
+
+TEST_P(UsageOnADesktop, WithAStandardOutputNothingWaits)
+{
+    for (const QStringList& arguments :
+        { QStringList { u"/?"_s }, QStringList { u"/quiet"_s, u"/inconnue"_s } }) {
+        QProcess process;
+        start(process, arguments, false);
+        ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_TRUE(process.readAllStandardOutput().contains("Utilisation : client"));
+        EXPECT_TRUE(windows(title_, 0).isEmpty());
+    }
+}
+
+TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
+{
+    QProcess process;
+    start(process, { u"-?"_s }, true);
+    const QStringList boxes = windows(title_, 30000);
+    ASSERT_EQ(boxes.size(), 1) << "no usage box";
+    EXPECT_FALSE(process.waitForFinished(500)) << "the box did not wait for its reader";
+    press(boxes.first(), u"Return"_s);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2) << process.readAllStandardError().toStdString();
+}
+
+TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
+{
+    QProcess process;
+    start(process, { u"/quiet"_s, u"/?"_s, u"/log="_s + q(root() / "client.log") }, true);
+    ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_NE(readText(root() / "client.log").find("usage demandé"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UsageOnADesktop, ::testing::Values(false, true),
+    [](const auto& param) { return std::string(param.param ? "Openbox" : "BareXvfb"); });
+
+} // namespace
+} // namespace vex::test

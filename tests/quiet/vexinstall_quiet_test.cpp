@@ -1,0 +1,160 @@
+// `vexinstall /quiet [sv|cd]` in an installation folder, against the local vendor servers.
+#include "common/exit_status.h"
+#include "common/run_log.h"
+#include "quiet_fixture.h"
+#include "test_platform.h"
+#include "vexinstall/quiet_download.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vex::test {
+namespace {
+
+const std::string kFull = "instchrr14.exe";
+const std::string kSilentUpdate = "silentchrr14sv.exe";
+
+// A package that installs nothing and ends with `status`.
+std::string failingPackage(int status)
+{
+    std::string script = "#!/bin/sh\necho echec >> \"$(dirname \"$0\")/paquet-installe.txt\"\nexit "
+        + std::to_string(status) + "\n";
+    // Long enough not to pass for the vendor's placeholder.
+    for (int line = 0; line < 80; ++line)
+        script += "# contenu de démonstration ----------------------------------------\n";
+    return script;
+}
+
+enum class Setup {
+    None,
+    BothTransportsDown, // HTTP answers 500, the FTP server refuses the log-in
+    Unsigned, // the package is published without its signature
+    Refused, // the web server refuses the package, the FTP server's data connection is refused
+    Failing, // the package ends with status 3
+    UnsignedOnDisk, // "cd": an unsigned package already in the folder
+    SignedOnDisk, // "cd": the vendor's package and its signature, copied by hand
+    NoDescriptor,
+};
+
+struct DownloadCase {
+    const char* name;
+    QStringList arguments;
+    Setup setup;
+    int status;
+    const char* marker; // in "paquet-installe.txt"; empty: the file must not exist
+    bool shortcut;
+    const char* logLine;
+};
+
+class DownloadCases : public QuietTest, public ::testing::WithParamInterface<DownloadCase> { };
+
+TEST_P(DownloadCases, ExitStatusDiskAndLog)
+{
+    const DownloadCase& c = GetParam();
+    const fs::path folder = downloadCentreFolder();
+    const fs::path log = root() / "journal.log";
+    switch (c.setup) {
+    case Setup::BothTransportsDown:
+        server().setHttpFault("500", "/sv/*");
+        server().setFtpFault("wrong-password");
+        break;
+    case Setup::Unsigned:
+        server().publish(kFull, failingPackage(0), VendorServer::Signing::Unsigned);
+        break;
+    case Setup::Refused:
+        server().setHttpFault("404", "/sv/*");
+        server().setFtpFault("refuse-data");
+        break;
+    case Setup::Failing: server().publish(kFull, failingPackage(3)); break;
+    case Setup::UnsignedOnDisk:
+        writeText(folder / kFull, failingPackage(0));
+        fs::permissions(folder / kFull, fs::perms::owner_all, fs::perm_options::add);
+        break;
+    case Setup::SignedOnDisk:
+        for (const std::string& name : { kFull, kFull + ".sig" })
+            fs::copy_file(server().packageDir() / name, folder / name);
+        server().setHttpFault("500");
+        break;
+    case Setup::NoDescriptor: fs::remove(folder / "_logver.lic"); break;
+    case Setup::None: break;
+    }
+    const Outcome result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
+            + QStringList { u"/log="_s + q(log) },
+        root(), log);
+    EXPECT_EQ(result.code, c.status) << result.output << result.log;
+    const std::string marks = readText(folder / "paquet-installe.txt");
+    if (*c.marker) {
+        EXPECT_NE(marks.find(c.marker), std::string::npos) << marks;
+    } else {
+        EXPECT_EQ(marks, "");
+    }
+    EXPECT_EQ(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"), c.shortcut);
+    EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
+    EXPECT_EQ(result.log.find(server().ftpPassword()), std::string::npos) << result.log;
+    EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
+        std::string::npos)
+        << result.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
+    ::testing::Values(DownloadCase { "FullPackage", { u"/quiet"_s }, Setup::None, 0, "complet",
+                          true, "Installation terminée." },
+        DownloadCase { "SilentUpdate", { u"/QUIET"_s, u"sv"_s }, Setup::None, 0,
+            "mise-a-jour-silencieuse", false,
+            "L'installation de la mise à jour est à présent terminée." },
+        DownloadCase { "BothTransportsDown", { u"/quiet"_s }, Setup::BothTransportsDown, 7, "",
+            false, "Le téléchargement sera à reprendre plus tard." },
+        DownloadCase { "SignatureMissing", { u"/quiet"_s }, Setup::Unsigned, 8, "", false,
+            "La signature du paquet est absente sur le serveur" },
+        DownloadCase { "PackageFails", { u"/quiet"_s }, Setup::Failing, 9, "echec", false,
+            "s'est terminé avec le code 3." },
+        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Refused, 10, "", false,
+            "Procédure manuelle nécessaire : téléchargez http://127.0.0.1:" },
+        DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
+            Setup::UnsignedOnDisk, 8, "", false, "Réponse automatique : Non" },
+        DownloadCase { "SignedPackageOnDisk", { u"/quiet"_s, u"cd"_s }, Setup::SignedOnDisk, 0,
+            "complet", true, "est bien présent dans le répertoire. Installation en cours..." },
+        DownloadCase {
+            "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, 3, "", false, "Erreur : " }),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(QuietTest, OptionWithoutItsValueGivesTheUsage)
+{
+    const fs::path folder = downloadCentreFolder();
+    const fs::path log = root() / "journal.log";
+    const Outcome result
+        = runProgram({ q(folder / "vexinstall.exe"), u"sv"_s, u"/log"_s }, root(), log);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.output.find("L'option « /log » attend une valeur"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Utilisation : vexinstall"), std::string::npos);
+}
+
+// Windows' "success, restart needed" cannot come from a Linux process: a platform that runs
+// the package as Windows would report it.
+class RestartingPlatform : public TestPlatform {
+public:
+    std::optional<int> runAndWait(
+        const Path&, const std::vector<std::string>& = {}, const Path& = {}) override
+    {
+        return 3010;
+    }
+    bool isSuccessExitCode(int code) override { return code == 0 || code == 3010 || code == 1641; }
+};
+
+TEST_F(QuietTest, PackageAskingForARestartGives3010)
+{
+    const fs::path folder = downloadCentreFolder();
+    vexinstall::DemandeSilencieuse demande;
+    demande.programFolder = q(folder) + u'/';
+    demande.settings = vexinstall::loadSettings(demande.programFolder);
+    RestartingPlatform platform;
+    common::RunLog log(q(root() / "journal.log"), u"vexinstall"_s);
+    EXPECT_EQ(vexinstall::telechargementSilencieux(demande, platform, log),
+        exitCode(ExitStatus::RestartNeeded));
+    EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+}
+
+} // namespace
+} // namespace vex::test
