@@ -218,10 +218,21 @@ def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
 
 
 def watch_to_the_end(walk, window, name, caption, timeout=240):
-    """A program that ends by itself at the end of its job: its last picture on the screen."""
+    """The download centre through its job: "Télécharger" when it waits for it, each message
+    box answered with OK (photographed), until it ends by itself; its last page photographed."""
     last = walk.work / "last.png"
     limit = time.monotonic() + timeout
+    time.sleep(1.0)
+    if window.visible():
+        window.keys("Return")  # "Télécharger" has the focus, when the centre waits for it
     while window.visible() and time.monotonic() < limit:
+        boxes = [w for w in walk.x.windows(CENTRE) if w != window]
+        if boxes:
+            time.sleep(0.5)
+            walk.shot(name + "-message", "Le message du centre de téléchargement")
+            boxes[0].keys("Return")
+            time.sleep(1.0)
+            continue
         try:
             walk.x.screenshot(walk.work / "next.png")
         except subprocess.SubprocessError:
