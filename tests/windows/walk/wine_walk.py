@@ -224,12 +224,14 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     limit = time.monotonic() + timeout
     time.sleep(1.0)
     if window.visible():
+        window.activate()  # started by another program, it may not have the keyboard
         window.keys("Return")  # "Télécharger" has the focus, when the centre waits for it
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
             time.sleep(0.5)
             walk.shot(name + "-message", "Le message du centre de téléchargement")
+            boxes[0].activate()
             boxes[0].keys("Return")
             time.sleep(1.0)
             continue
