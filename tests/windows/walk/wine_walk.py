@@ -33,6 +33,7 @@ BOX = r"^Installation Chronalis$"
 WIZARD = r"Assistant installation"
 CENTRE = r"Centre de téléchargement"
 CLIENT = r"Assistant installation client réseau"
+DOWNLOAD_BUTTON = (305, 186)  # "Télécharger" on the centre's full package page
 INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
 ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
 FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
@@ -224,8 +225,7 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     limit = time.monotonic() + timeout
     time.sleep(1.0)
     if window.visible():
-        window.activate()  # started by another program, it may not have the keyboard
-        window.keys("Return")  # "Télécharger" has the focus, when the centre waits for it
+        window.click(*DOWNLOAD_BUTTON)  # "Télécharger", when the centre waits for it
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
