@@ -18,8 +18,14 @@ target_compile_definitions(
             QT_NO_FOREACH
             QT_NO_KEYWORDS
             QT_STRICT_ITERATORS
-            QT_DISABLE_DEPRECATED_UP_TO=0x060400
-            SI_CONVERT_ICU)
+            QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+# SimpleIni converts through ICU on Linux (what Debian's pkg-config file links), through the
+# system on Windows.
+if(WIN32)
+  target_compile_definitions(vex_flags INTERFACE SI_CONVERT_WIN32)
+else()
+  target_compile_definitions(vex_flags INTERFACE SI_CONVERT_ICU)
+endif()
 # GCC 12 reports impossible overlaps inside std::string when optimising (its bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(vex_flags INTERFACE -Wno-restrict)

@@ -12,7 +12,7 @@ packages=(
   python3 python3-pyftpdlib python3-openssl python3-xlib curl perl
   tinyproxy
   util-linux procps strace
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine osslsigncode dpkg-dev unzip
   clang-14 libclang-rt-14-dev llvm-14
 )
 

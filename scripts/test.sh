@@ -2,12 +2,27 @@
 # Runs every test of the suite on a fresh machine: installs the packages, checks the formatting,
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the
 # platform layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the
-# fuzz targets with clang and runs each one briefly (about a minute in all).
+# fuzz targets with clang and runs each one briefly (about a minute in all); then the Windows
+# programs: their libraries from Debian's sources when the cache lacks them (README, "The
+# Windows programs"), the windows preset, its tests under Wine and the walk of the whole suite
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
+
+# The Windows libraries take long the first time on a machine (cached outside the clone
+# afterwards): they build beside the Linux steps, lowered, and are waited for before the
+# Windows programs.
+mkdir -p build
+deps_log=build/windows-deps.log
+deps=""
+if ! bash scripts/build-windows-deps.sh --check; then
+  nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
+  deps=$!
+  echo "Building the Windows libraries in the background (log: $deps_log)"
+fi
 
 # Wine's first start takes a while: one server, in a temporary prefix and home, started now
 # and used by every Windows test program. Its services must not hold ctest's output open,
@@ -37,3 +52,14 @@ HOME="$wine_dir/home" ctest --preset windows-cross
 cmake --preset fuzz
 cmake --build --preset fuzz -j 2
 ctest --preset fuzz
+
+if [ -n "$deps" ] && ! wait "$deps"; then
+  tail -n 40 "$deps_log"
+  echo "The Windows libraries could not be built (log: $deps_log)" >&2
+  exit 1
+fi
+cmake --preset windows
+cmake --build --preset windows -j 2
+# The platform's contract tests ran above (windows-cross): here the shipped programs.
+HOME="$wine_dir/home" ctest --preset windows -R "ProgramResources|^Windows"
+bash scripts/windows-walk.sh

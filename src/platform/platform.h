@@ -143,7 +143,9 @@ public:
     virtual bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
         const fs::path& workingDirectory = {})
         = 0;
-    // Starts a program and waits for it; nullopt when it cannot be started.
+    // Starts a program and waits for it; nullopt when it cannot be started. On Windows it
+    // goes through the shell as Explorer starts a program (a program asking for administrator
+    // rights gets the elevation prompt), without our standard handles.
     virtual std::optional<int> runAndWait(const fs::path& program,
         const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {})
         = 0;

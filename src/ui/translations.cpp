@@ -12,8 +12,10 @@ namespace vex::ui {
 QTranslator* loadFrenchTranslations(QCoreApplication& application)
 {
     const QLocale french(QLocale::French, QLocale::France);
-    const QString folders[] = { QCoreApplication::applicationDirPath() + u"/translations"_s,
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath) };
+    // The Windows programs carry them inside (":/translations"), having no Qt beside them.
+    const QString folders[]
+        = { u":/translations"_s, QCoreApplication::applicationDirPath() + u"/translations"_s,
+              QLibraryInfo::path(QLibraryInfo::TranslationsPath) };
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(&application);
         // "qt_fr" gathers the modules' files (qtbase_fr and the others).

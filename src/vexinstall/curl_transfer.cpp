@@ -102,6 +102,8 @@ void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.isEmpty())
         curl_easy_setopt(easy_, CURLOPT_CAINFO, settings.caFile.toUtf8().constData());
+    else // Windows' own certificate store (libcurl ignores this where the system has none)
+        curl_easy_setopt(easy_, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     curl_easy_setopt(easy_, CURLOPT_FTPPORT, "-"); // active mode: we listen
     curl_easy_setopt(easy_, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));

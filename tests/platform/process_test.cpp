@@ -75,9 +75,17 @@ TYPED_TEST(ProcessContract, RunAndWaitPassesArgumentsAndFolderUntouched)
     EXPECT_EQ(this->platform().runAndWait(
                   recorder(), { out.string(), "two words", "$HOME", "a\"b;c", "" }, folder),
         0);
-    // Standard output is inherited.
-    EXPECT_EQ(readFile(out.string()),
-        "two words\n$HOME\na\"b;c\n\n" + describeStandardOutput() + "\n" + folder.string() + "\n");
+    const std::string recorded = readFile(out.string());
+    EXPECT_TRUE(recorded.starts_with("two words\n$HOME\na\"b;c\n\n")) << recorded;
+    EXPECT_TRUE(recorded.ends_with("\n" + folder.string() + "\n")) << recorded;
+    const std::string output = recorded.substr(recorded.find("\n\n") + 2,
+        recorded.rfind("\n" + folder.string()) - recorded.find("\n\n") - 2);
+#ifdef _WIN32
+    // Started as Explorer starts a program, through the shell: it gets none of our handles.
+    EXPECT_NE(output, describeStandardOutput());
+#else
+    EXPECT_EQ(output, describeStandardOutput()); // inherited
+#endif
 }
 
 TYPED_TEST(ProcessContract, RunAndWaitReportsAProgramThatCannotStart)

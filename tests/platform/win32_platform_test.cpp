@@ -103,6 +103,23 @@ TEST(Win32PlatformProcesses, RestartCodesAreSuccess)
     EXPECT_EQ(system.runAndWait(exiter, { "1641" }), 1641);
 }
 
+#ifdef VEX_ELEVATED_HELPER
+// A package whose manifest asks for administrator rights is started as Explorer starts it, so
+// that Windows asks for the elevation (CreateProcess fails with ERROR_ELEVATION_REQUIRED); its
+// code still comes back. A document is never handed to its viewer.
+TEST(Win32PlatformProcesses, RunAndWaitStartsThroughTheShell)
+{
+    platform::Win32Platform system;
+    const fs::path exiter = makeFolder("admin") / "exit with.exe";
+    fs::copy_file(utf8Path(VEX_ELEVATED_HELPER), exiter);
+    EXPECT_EQ(system.runAndWait(exiter, { "3010" }), 3010);
+
+    const fs::path document = root() / "notes.txt";
+    std::ofstream(document) << "text";
+    EXPECT_EQ(system.runAndWait(document), std::nullopt);
+}
+#endif
+
 TEST(Win32PlatformText, AnsiIsTheSystemCodePage)
 {
     if (::GetACP() != 1252)

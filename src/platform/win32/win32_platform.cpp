@@ -74,18 +74,6 @@ std::wstring joinArguments(const std::vector<std::string>& arguments)
     return line;
 }
 
-// A copy of a standard handle that a child may inherit; null when there is none.
-HANDLE inheritableCopy(DWORD which)
-{
-    const HANDLE handle = ::GetStdHandle(which);
-    HANDLE copy = nullptr;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE
-        || !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
-            DUPLICATE_SAME_ACCESS))
-        return nullptr;
-    return copy;
-}
-
 } // namespace
 
 std::wstring quoteArgument(std::wstring_view argument)
@@ -293,30 +281,33 @@ bool Win32Platform::open(const std::string& fileOrUrl, const std::vector<std::st
 std::optional<int> Win32Platform::runAndWait(const fs::path& program,
     const std::vector<std::string>& arguments, const fs::path& workingDirectory)
 {
-    std::wstring line = quoteArgument(program.wstring());
-    if (!arguments.empty())
-        line += L' ' + joinArguments(arguments);
-    // The child writes where this process writes.
-    const Handle input(inheritableCopy(STD_INPUT_HANDLE));
-    const Handle output(inheritableCopy(STD_OUTPUT_HANDLE));
-    const Handle error(inheritableCopy(STD_ERROR_HANDLE));
-    STARTUPINFOW startup {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = output.get();
-    startup.hStdError = error.get();
-    PROCESS_INFORMATION process {};
+    // Through the shell's "open", as Explorer starts a program: a program whose manifest asks
+    // for administrator rights gets the elevation prompt, where CreateProcess would fail with
+    // ERROR_ELEVATION_REQUIRED. The class "exefile" keeps the shell from handing a document to
+    // its viewer: what is not a program fails to start. Standard handles are not passed on:
+    // the shell gives a child the console of its parent, if any.
+    const ComScope com;
+    const std::wstring file = program.wstring();
+    const std::wstring parameters = joinArguments(arguments);
     const std::wstring folder = workingDirectory.wstring();
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-            CREATE_UNICODE_ENVIRONMENT, nullptr, folder.empty() ? nullptr : folder.c_str(),
-            &startup, &process))
+    if (!folder.empty() && ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
-    const Handle processHandle(process.hProcess);
-    const Handle threadHandle(process.hThread);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+    SHELLEXECUTEINFOW info {};
+    info.cbSize = sizeof(info);
+    info.fMask
+        = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
+    info.lpVerb = L"open";
+    info.lpClass = L"exefile";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&info) || info.hProcess == nullptr)
+        return std::nullopt;
+    const Handle processHandle(info.hProcess);
+    ::WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process.hProcess, &code))
+    if (!::GetExitCodeProcess(info.hProcess, &code))
         return std::nullopt;
     return static_cast<int>(code);
 }

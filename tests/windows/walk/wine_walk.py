@@ -1,0 +1,453 @@
+#!/usr/bin/python3
+"""The whole suite as a school receives it, walked under Wine: the Windows installation media
+of this build, the local vendor servers on loopback, and the three programs driven from
+outside through the X server (keys, clicks, window titles; tests/programs/xdriver.py), as a
+user would. Two Wine prefixes stand for two machines: the server the product is installed on,
+and a workstation of the school network.
+
+    wine_walk.py --bin build/windows/bin --demo-package DEMO.EXE --shots build/windows/shots
+
+Every page is photographed into the shots folder (pages.txt, summary.txt, index.html as the
+demo's walk-through writes them); each step's traces on the machine (files, registry, shortcut,
+vendor counters) are checked. Exits non-zero when a check failed.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[3]
+sys.path.insert(0, str(SOURCE / "tests" / "programs"))
+from xdriver import DriverError, XServer, wait_until  # noqa: E402
+
+PYTHON = "/usr/bin/python3"
+BOX = r"^Installation Chronalis$"
+WIZARD = r"Assistant installation"
+CENTRE = r"Centre de téléchargement"
+CLIENT = r"Assistant installation client réseau"
+DOWNLOAD_BUTTON = (305, 186)  # "Télécharger" on the centre's full package page
+INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
+ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
+FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
+PRODUCT_KEY = r"HKLM\SOFTWARE\VEXCD\CHR"
+SHORTCUT = "Chronalis 14.0.lnk"              # the download centre's, on the server
+STATION_SHORTCUT = "Chronalis Réseau 14.0.lnk"  # the client's, on a workstation
+PACKAGE = "instchrr14.exe"
+# Wine draws with the fonts it finds: its own Tahoma (Debian's fonts-wine), as Windows' dialogs
+# use it, and Debian's DejaVu in place of the other Windows fonts.
+FONT_SUBSTITUTES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": "Tahoma",
+                    "Microsoft Sans Serif": "DejaVu Sans", "Arial": "DejaVu Sans",
+                    "Verdana": "DejaVu Sans", "Times New Roman": "DejaVu Serif",
+                    "Courier New": "DejaVu Sans Mono"}
+
+
+class Walk:
+    def __init__(self, args, x):
+        self.args = args
+        self.x = x
+        self.shots = Path(args.shots)
+        self.work = Path(tempfile.mkdtemp(prefix="wine-walk-", dir=args.work))
+        self.logs = self.work / "logs"
+        self.logs.mkdir()
+        self.failures = 0
+        self.vendor = None
+        self.ready = None
+        self.pictures = 0
+
+    # --- report ---
+
+    def say(self, line):
+        print(line, flush=True)
+        with open(self.shots / "summary.txt", "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+    def check(self, ok, what):
+        self.say(f"{'OK    ' if ok else 'ÉCHEC '} {what}")
+        if not ok:
+            self.failures += 1
+        return ok
+
+    def shot(self, name, caption):
+        self.pictures += 1
+        file = f"{self.pictures:02d}-{name}.png"
+        try:
+            self.x.screenshot(self.shots / file)
+        except subprocess.SubprocessError as e:
+            self.say(f"NOTE   pas d'image {file} ({e})")
+            return
+        with open(self.shots / "pages.txt", "a", encoding="utf-8") as f:
+            f.write(f"{file}\t{caption}\n")
+
+    # --- machines ---
+
+    def machine(self, name):
+        """A Wine prefix of its own (64-bit), booted, with the fonts mapped."""
+        home = self.work / name / "home"
+        (home / "Desktop").mkdir(parents=True)
+        env = {"WINEPREFIX": str(self.work / name / "prefix"), "HOME": str(home),
+               "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+               "LANG": "fr_FR.UTF-8", "LC_ALL": "", "WINEARCH": "win64"}
+        self.wine(env, ["wineboot", "-i"], timeout=180)
+        # Wine's own Tahoma, where the programs' font look-up finds it.
+        for font in Path("/usr/share/wine/fonts").glob("tahoma*.ttf"):
+            shutil.copy2(font, self.drive_c(env) / "windows" / "Fonts" / font.name)
+        fonts = self.work / name / "fonts.reg"
+        fonts.write_text("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\"
+                         "CurrentVersion\\FontSubstitutes]\n"
+                         + "".join(f'"{font}"="{replacement}"\n'
+                                   for font, replacement in FONT_SUBSTITUTES.items()))
+        self.wine(env, ["regedit", "/S", str(fonts)])
+        return env
+
+    def wine(self, env, argv, timeout=120, check=True):
+        result = subprocess.run(["wine", *argv], env=self.x.env(env), capture_output=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise DriverError(f"wine {' '.join(argv)}: {result.returncode} "
+                              f"{result.stderr.decode(errors='replace')[-500:]}")
+        return result.stdout.decode("utf-8", "replace")
+
+    def drive_c(self, env):
+        return Path(env["WINEPREFIX"]) / "drive_c"
+
+    def registry_value(self, env, name):
+        """A value of the product's key in the 32-bit view, as reg.exe reads it."""
+        result = subprocess.run(["wine", "reg", "query", PRODUCT_KEY, "/v", name, "/reg:32"],
+                                env=self.x.env(env), capture_output=True, timeout=60)
+        if result.returncode != 0:
+            return None
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[0].lower() == name.lower():
+                return parts[2]
+        return None
+
+    def key_exists(self, env):
+        return subprocess.run(["wine", "reg", "query", PRODUCT_KEY, "/reg:32"],
+                              env=self.x.env(env), capture_output=True,
+                              timeout=60).returncode == 0
+
+    def desktop_shortcuts(self, env):
+        users = self.drive_c(env) / "users"
+        found = list(users.glob("*/Desktop/*.lnk")) + list(users.glob("*/Desktop/*.LNK"))
+        found += list((Path(env["HOME"]) / "Desktop").glob("*.[lL][nN][kK]"))
+        return sorted({link.resolve() for link in found})
+
+    def lnkinfo(self, link):
+        result = subprocess.run(["lnkinfo", str(link)], capture_output=True, timeout=30)
+        return result.stdout.decode("utf-8", "replace")
+
+    def start(self, env, program, name, args=()):
+        return self.x.start(["wine", str(program), *args], env=env, cwd=str(Path(program).parent),
+                            log=str(self.logs / f"{name}.log"))
+
+    # --- vendor side ---
+
+    def start_vendor(self):
+        scenario = self.work / "scenario.json"
+        scenario.write_text(json.dumps({"versions": {"*": (
+            '<?xml version="1.0" encoding="utf-8"?><reponse><version>14.0.3</version>'
+            '<date>02/09/2024</date><dateversion>09/09/2024</dateversion></reponse>')}}))
+        self.vendor = subprocess.Popen(
+            [PYTHON, str(SOURCE / "tests/fixtures/vendor_server.py"),
+             "--state", str(self.work / "vendor"), "--ftp-password", "qa71zr93",
+             "--scenario", str(scenario), "--watch-stdin",
+             "--log", str(self.logs / "vendor.log")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        line = self.vendor.stdout.readline()
+        if not line.startswith("READY "):
+            raise DriverError("the vendor test server did not start: " + line)
+        self.ready = json.loads(line[len("READY "):])
+
+    def control(self, query):
+        import urllib.request
+        with urllib.request.urlopen(
+                f"http://127.0.0.1:{self.ready['http_port']}/__control?{query}") as answer:
+            return answer.read().decode()
+
+    def counter(self, name):
+        return json.loads(self.control("state=1"))["stats"].get(name, 0)
+
+    def packages(self, env):
+        """The Windows demonstration packages, signed with vexsign.exe under Wine."""
+        vexsign = self.work / "vexsign"
+        vexsign.write_text(f'#!/bin/sh\nexec wine "{self.args.bin}/vexsign.exe" "$@"\n')
+        vexsign.chmod(0o755)
+        wine_env = self.x.env(env)
+        subprocess.run(
+            [PYTHON, str(SOURCE / "tests/fixtures/make_media.py"), "packages",
+             "--out", self.ready["packages"], "--vexsign", str(vexsign),
+             "--key", self.ready["signing_private_key"],
+             "--windows-program", self.args.demo_package],
+            check=True, env=wine_env, stdout=subprocess.DEVNULL)
+
+    def media(self):
+        out = self.work / "media"
+        subprocess.run(
+            ["bash", str(SOURCE / "scripts/windows-media.sh"), "--out", str(out),
+             "--bin", self.args.bin, "--web-port", str(self.ready["http_port"]),
+             "--ftp-port", str(self.ready["ftp_port"]), "--ca", self.ready["ca"],
+             "--public-key", self.ready["signing_public_key"]],
+            check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def close(self):
+        if self.vendor is not None:
+            self.vendor.stdin.close()
+            try:
+                self.vendor.wait(10)
+            except subprocess.TimeoutExpired:
+                self.vendor.kill()
+
+
+def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
+    box = walk.x.wait_window(title, exclude=besides, timeout=timeout)
+    time.sleep(0.5)
+    if shot:
+        walk.shot(*shot)
+    box.keys(*keys)
+    walk.x.wait_gone(box, 20)
+    return box
+
+
+def watch_to_the_end(walk, window, name, caption, timeout=240):
+    """The download centre through its job: "Télécharger" when it waits for it, each message
+    box answered with OK (photographed), until it ends by itself; its last page photographed."""
+    last = walk.work / "last.png"
+    limit = time.monotonic() + timeout
+    time.sleep(1.0)
+    if window.visible():
+        window.click(*DOWNLOAD_BUTTON)  # "Télécharger", when the centre waits for it
+    while window.visible() and time.monotonic() < limit:
+        boxes = [w for w in walk.x.windows(CENTRE) if w != window]
+        if boxes:
+            time.sleep(0.5)
+            walk.shot(name + "-message", "Le message du centre de téléchargement")
+            boxes[0].activate()
+            boxes[0].keys("Return")
+            time.sleep(1.0)
+            continue
+        try:
+            walk.x.screenshot(walk.work / "next.png")
+        except subprocess.SubprocessError:
+            continue
+        if not window.visible():
+            break
+        os.replace(walk.work / "next.png", last)
+        time.sleep(0.3)
+    walk.check(not window.visible(), f"{caption.split(' :')[0]} : le centre se termine de lui-même")
+    if last.exists():
+        walk.pictures += 1
+        file = f"{walk.pictures:02d}-{name}.png"
+        shutil.move(last, walk.shots / file)
+        with open(walk.shots / "pages.txt", "a", encoding="utf-8") as f:
+            f.write(f"{file}\t{caption}\n")
+
+
+def expect_exit(walk, program, code, what, timeout=60):
+    got = program.wait(timeout)
+    walk.check(got == (code & 0xFF), f"{what} : fin avec le code {code} (obtenu {got})")
+    if got is None:
+        program.stop()
+
+
+def install_step(walk, server, media):
+    walk.say("--- 1. Installation depuis le média (install.exe) ---")
+    x = walk.x
+    installed = walk.drive_c(server) / "Chronalis"
+    install = walk.start(server, media / "install.exe", "install")
+    main = x.wait_window(BOX, timeout=120)
+    time.sleep(1.0)
+    walk.shot("install-accueil", "install.exe démarré depuis le média : la fenêtre principale")
+    main.click(*INSTALL_AREA)
+    wizard = x.wait_window(WIZARD, timeout=30)
+    time.sleep(1.0)
+    walk.shot("assistant-conditions", "L'assistant : les conditions générales")
+    wizard.click(*ACCEPT_LABEL)
+    time.sleep(0.3)
+    walk.shot("assistant-conditions-acceptees", "Conditions acceptées")
+    wizard.keys("Return")
+    time.sleep(1.0)
+    walk.shot("assistant-dossier", "Le dossier d'installation proposé : C:\\Chronalis")
+    wizard.keys("Return")
+    time.sleep(1.0)
+    for field, text in (("edNom", "Lycee Sud Ouest"), ("edAdr", "3 rue des Ecoles"),
+                        ("edCdPost", "69003"), ("edVille", "Lyon")):
+        wizard.click(*FIELDS[field])
+        wizard.type(text, replace=True)
+    time.sleep(0.5)
+    walk.shot("assistant-coordonnees", "Les coordonnées de l'établissement")
+    wizard.keys("Return")
+    answer_box(walk, ["o"], besides=[main],
+               shot=("assistant-confirmation", "La confirmation des coordonnées"))
+    wait_until(lambda: (installed / "vexinstall.exe").exists(), 120, what="the copy")
+    time.sleep(3.0)
+    walk.shot("assistant-fin", "La copie terminée : la page de fin propose « Télécharger »")
+    walk.check((installed / "vexinstall.exe").exists() and (installed / "_logver.lic").exists(),
+               "les fichiers du produit sont dans C:\\Chronalis")
+    value = walk.registry_value(server, "Emplacement")
+    walk.check(value is not None and value.rstrip("\\").lower() == "c:\\chronalis",
+               f"« Emplacement » dans le registre (vue 32 bits) : {value}")
+    wizard.keys("Return")  # "Télécharger", the default button
+    return install, installed
+
+
+def centre_step(walk, server, install, installed):
+    walk.say("--- 2. Le centre de téléchargement démarré par install : paquet complet par HTTP ---")
+    x = walk.x
+    centre = x.wait_window(CENTRE, timeout=120)
+    expect_exit(walk, install, 0, "install après « Télécharger »", timeout=30)
+    time.sleep(2.0)
+    walk.shot("centre-demarre-par-install",
+              "Le centre de téléchargement, démarré par install depuis C:\\Chronalis : "
+              "sans paramètre, il télécharge aussitôt le paquet complet")
+    watch_to_the_end(walk, centre, "centre-http-fin",
+                     "Paquet téléchargé par HTTP, vérifié, installé, raccourci créé : la dernière "
+                     "page avant que le centre se termine")
+    walk.check(walk.counter(f"http /sv/{PACKAGE}.sig") >= 1,
+               f"le paquet {PACKAGE} et sa signature viennent du serveur web")
+    marker = installed / "paquet-installe.txt"
+    walk.check(marker.exists() and "complet" in marker.read_text(errors="replace"),
+               "le paquet complet a été exécuté (sa marque est dans C:\\Chronalis)")
+    links = walk.desktop_shortcuts(server)
+    walk.check(any(link.name.lower() == SHORTCUT.lower() for link in links),
+               f"le raccourci « {SHORTCUT} » est sur le bureau ({[link.name for link in links]})")
+    for link in links:
+        info = walk.lnkinfo(link)
+        walk.check("chrwres.exe" in info.lower(),
+                   f"lnkinfo lit le raccourci {link.name} : il mène à chrwres.exe")
+
+
+def ftp_step(walk, server, installed):
+    walk.say("--- 3. HTTP en panne : le même paquet par FTP (TLS explicite) ---")
+    x = walk.x
+    walk.control("mode=500&path=/sv/*")
+    for left in ("paquet-installe.txt", PACKAGE, PACKAGE + ".sig"):
+        (installed / left).unlink(missing_ok=True)
+    centre_program = walk.start(server, installed / "vexinstall.exe", "vexinstall-ftp")
+    centre = x.wait_window(CENTRE, timeout=120)
+    time.sleep(1.0)
+    walk.shot("centre-ftp", "Le centre de téléchargement, le serveur web en panne")
+    watch_to_the_end(walk, centre, "centre-ftp-fin",
+                     "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé : la "
+                     "dernière page avant que le centre se termine")
+    expect_exit(walk, centre_program, 0, "le centre après l'installation par FTP")
+    walk.check(walk.counter(f"ftp RETR {PACKAGE}.sig") >= 1,
+               f"le paquet {PACKAGE} et sa signature viennent du serveur FTP")
+    walk.check((installed / "paquet-installe.txt").exists(),
+               "le paquet venu par FTP a été exécuté")
+    walk.control("reset=1")
+
+
+def client_step(walk, installed):
+    walk.say("--- 4. client.exe sur un poste du réseau (un second préfixe Wine) ---")
+    x = walk.x
+    station = walk.machine("poste")
+    client_exe = installed / "client.exe"
+    walk.check(client_exe.exists(), "client.exe est dans le dossier d'installation du serveur")
+    client = walk.start(station, client_exe, "client")
+    try:
+        window = x.wait_window(CLIENT, timeout=180)
+    except DriverError:
+        raise DriverError(f"no client window; client.exe {'runs' if client.running() else 'ended with ' + str(client.wait(0))}; "
+                          f"windows: {[w.title() for w in x.windows()]}") from None
+    time.sleep(1.0)
+    walk.shot("client-accueil", "client.exe lancé depuis le dossier partagé du serveur")
+    window.keys("alt+i")
+    system = walk.drive_c(station) / "windows" / "syswow64"
+    wait_until(lambda: (system / "vexcore.dll").exists(), 120, what="the libraries' copy")
+    time.sleep(3.0)
+    walk.shot("client-fin", "Le poste est installé : la page de fin")
+    window.keys("alt+t")
+    expect_exit(walk, client, 0, "client après l'installation du poste")
+    walk.check(all((system / name).exists() for name in ("vexcore.dll", "libeay32.dll")),
+               "les bibliothèques sont copiées dans le dossier système 32 bits du poste")
+    links = walk.desktop_shortcuts(station)
+    walk.check(any(link.name.lower() == STATION_SHORTCUT.lower() for link in links),
+               f"le raccourci « {STATION_SHORTCUT} » est sur le bureau du poste "
+               f"({[link.name for link in links]})")
+
+
+def uninstall_step(walk, server, installed, media):
+    walk.say("--- 5. Désinstallation ---")
+    x = walk.x
+    # The product's full package puts the installer beside the product; the demonstration one
+    # does not: the media's is copied there.
+    shutil.copy2(media / "install.exe", installed / "install.exe")
+    uninstall = walk.start(server, installed / "install.exe", "desinstallation")
+    main = x.wait_window(BOX, timeout=120)
+    time.sleep(1.0)
+    walk.shot("desinstallation", "install.exe depuis C:\\Chronalis : la désinstallation")
+    main.activate()
+    main.keys("alt+d")
+    answer_box(walk, ["o"], besides=[main],
+               shot=("desinstallation-confirmation", "La confirmation de la désinstallation"))
+    answer_box(walk, ["Return"], besides=[main],
+               shot=("desinstallation-fin", "La désinstallation terminée"))
+    expect_exit(walk, uninstall, 0, "la désinstallation")
+    walk.check(not walk.key_exists(server), "la clé du produit a disparu du registre")
+    walk.check(not any(link.name.lower() == SHORTCUT.lower()
+                       for link in walk.desktop_shortcuts(server)),
+               "le raccourci a disparu du bureau")
+    walk.check(not (installed / "chrwres.exe").exists(),
+               "l'exécutable du produit a été supprimé de C:\\Chronalis")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True, help="folder of the Windows programs")
+    parser.add_argument("--demo-package", required=True, help="tests/windows demo_package.exe")
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--work", default=None)
+    parser.add_argument("--keep", action="store_true", help="keep the prefixes and logs")
+    args = parser.parse_args(argv)
+    args.bin = os.path.abspath(args.bin)
+    shots = Path(args.shots)
+    if shots.exists():
+        shutil.rmtree(shots)
+    shots.mkdir(parents=True)
+    with XServer(window_manager=True, size=(1024, 768)) as x:
+        walk = Walk(args, x)
+        started = time.monotonic()
+        try:
+            server = walk.machine("serveur")
+            walk.start_vendor()
+            walk.packages(server)
+            media = walk.media()
+            install, installed = install_step(walk, server, media)
+            centre_step(walk, server, install, installed)
+            ftp_step(walk, server, installed)
+            client_step(walk, installed)
+            uninstall_step(walk, server, installed, media)
+        except Exception:
+            walk.check(False, "la promenade s'est arrêtée :\n" + traceback.format_exc())
+            walk.shot("arret", "L'écran quand la promenade s'est arrêtée")
+        finally:
+            for program in x.programs:
+                program.stop()
+            for name in ("serveur", "poste"):
+                prefix = walk.work / name / "prefix"
+                if prefix.exists():
+                    subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(prefix)},
+                                   capture_output=True, timeout=60)
+            walk.close()
+        walk.say(f"NOTE   durée de la promenade : {time.monotonic() - started:.0f} s")
+    subprocess.run([PYTHON, str(SOURCE / "scripts/walkthrough_index.py"), str(shots)], check=False)
+    if walk.failures or args.keep:
+        print(f"traces : {walk.work}")
+    else:
+        shutil.rmtree(walk.work, ignore_errors=True)
+    return 1 if walk.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
