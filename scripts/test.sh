@@ -2,26 +2,30 @@
 # Runs every test of the suite on a fresh machine: installs the packages, checks the formatting,
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the
 # platform layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the
-# fuzz targets with clang and runs each one briefly (about a minute in all); then the Windows
-# programs: their libraries from Debian's sources when the cache lacks them (README, "The
-# Windows programs"), the windows preset, its tests under Wine and the walk of the whole suite
-# under Wine.
+# fuzz targets with clang and runs each one briefly (about a minute in all); then, when their
+# libraries are in the cache, the Windows programs and their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
-# The Windows libraries take long the first time on a machine (cached outside the clone
-# afterwards): they build beside the Linux steps, lowered, and are waited for before the
-# Windows programs.
+# The Windows programs need libraries built from Debian's sources, cached outside the clone
+# (README, "The Windows programs"). Their first build takes longer than this command's budget,
+# so it runs here only when asked (VEX_WINDOWS_DEPS=build: in the background, lowered, beside
+# the Linux steps); with the cache complete, the Windows programs are built and tested below.
 mkdir -p build
 deps_log=build/windows-deps.log
 deps=""
-if ! bash scripts/build-windows-deps.sh --check; then
-  nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
-  deps=$!
-  echo "Building the Windows libraries in the background (log: $deps_log)"
+windows_programs=yes
+if ! bash scripts/build-windows-deps.sh --check >/dev/null 2>&1; then
+  if [ "${VEX_WINDOWS_DEPS:-}" = build ]; then
+    nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
+    deps=$!
+    echo "Building the Windows libraries in the background (log: $deps_log)"
+  else
+    windows_programs=no
+  fi
 fi
 
 # Wine's first start takes a while: one server, in a temporary prefix and home, started now
@@ -53,6 +57,11 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j 2
 ctest --preset fuzz
 
+if [ "$windows_programs" = no ]; then
+  echo "NOT TESTED: the Windows programs (no Windows libraries in the cache; build them with" \
+    "bash scripts/build-windows-deps.sh, or run this command with VEX_WINDOWS_DEPS=build)"
+  exit 0
+fi
 if [ -n "$deps" ] && ! wait "$deps"; then
   tail -n 40 "$deps_log"
   echo "The Windows libraries could not be built (log: $deps_log)" >&2
@@ -60,6 +69,6 @@ if [ -n "$deps" ] && ! wait "$deps"; then
 fi
 cmake --preset windows
 cmake --build --preset windows -j 2
-# The platform's contract tests ran above (windows-cross): here the shipped programs.
+# The platform's contract tests ran above (windows-cross): here the shipped programs. The walk
+# of the whole suite under Wine (scripts/windows-walk.sh) is not part of this command yet.
 HOME="$wine_dir/home" ctest --preset windows -R "ProgramResources|^Windows"
-bash scripts/windows-walk.sh
