@@ -12,7 +12,7 @@ bool isOption(const QString& argument)
 }
 
 ParsedCommandLine parseCommandLine(
-    const QStringList& arguments, const QList<OptionSpec>& options, const QStringList& words)
+    const QStringList& arguments, const QList<Option>& options, const QStringList& words)
 {
     ParsedCommandLine line;
     auto refuse = [&line](const QString& text) {
@@ -35,17 +35,17 @@ ParsedCommandLine parseCommandLine(
         }
         const qsizetype equals = body.indexOf(u'=');
         const QString name = (equals < 0 ? body : body.left(equals)).toLower();
-        const auto spec = std::find_if(options.begin(), options.end(),
-            [&name](const OptionSpec& option) { return option.name == name; });
-        if (spec == options.end()) {
+        const auto known = std::find_if(options.begin(), options.end(),
+            [&name](const Option& option) { return option.name == name; });
+        if (known == options.end()) {
             refuse(u"Option inconnue : « "_s + argument + u" »."_s);
             continue;
         }
-        if (spec->takesValue && (equals < 0 || equals == body.size() - 1)) {
+        if (known->takesValue && (equals < 0 || equals == body.size() - 1)) {
             refuse(u"L'option « /"_s + name + u" » attend une valeur : /"_s + name + u"=..."_s);
             continue;
         }
-        if (!spec->takesValue && equals >= 0) {
+        if (!known->takesValue && equals >= 0) {
             refuse(u"L'option « /"_s + name + u" » ne prend pas de valeur."_s);
             continue;
         }
@@ -53,7 +53,7 @@ ParsedCommandLine parseCommandLine(
             refuse(u"L'option « /"_s + name + u" » est donnée deux fois."_s);
             continue;
         }
-        line.options.insert(name, spec->takesValue ? body.mid(equals + 1) : QString());
+        line.options.insert(name, known->takesValue ? body.mid(equals + 1) : QString());
     }
     return line;
 }

@@ -9,7 +9,7 @@
 
 namespace vex::common {
 
-struct OptionSpec {
+struct Option {
     QString name; // lower case, without its sign
     bool takesValue = false; // "/name=value"
 };
@@ -29,6 +29,6 @@ bool isOption(const QString& argument);
 
 // Reads `arguments` (without the program) against the options and words a program accepts.
 ParsedCommandLine parseCommandLine(
-    const QStringList& arguments, const QList<OptionSpec>& options, const QStringList& words);
+    const QStringList& arguments, const QList<Option>& options, const QStringList& words);
 
 } // namespace vex::common

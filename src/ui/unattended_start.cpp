@@ -73,8 +73,8 @@ std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgra
     if (qobject_cast<QGuiApplication*>(application.get()))
         QGuiApplication::setApplicationDisplayName(program.title);
 
-    QList<common::OptionSpec> options = program.options;
-    options << common::OptionSpec { u"quiet"_s, false } << common::OptionSpec { u"log"_s, true };
+    QList<common::Option> options = program.options;
+    options << common::Option { u"quiet"_s, false } << common::Option { u"log"_s, true };
     // The application's own reading keeps every character of a path on Windows.
     const common::ParsedCommandLine line
         = common::parseCommandLine(QCoreApplication::arguments().mid(1), options, program.words);

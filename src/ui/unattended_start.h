@@ -16,7 +16,7 @@ namespace vex::ui {
 struct UnattendedProgram {
     QString name; // the program's name, on each log line
     QString title; // the usage box's title
-    QList<common::OptionSpec> options; // beyond "/quiet" and "/log"
+    QList<common::Option> options; // beyond "/quiet" and "/log"
     QStringList words; // parameters without a sign ("sv")
     bool wordsOpenWindow = false; // a line of words only still opens the window
     QString usage; // in French

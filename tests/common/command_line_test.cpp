@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace vex::common {
 namespace {
 
-const QList<OptionSpec> kOptions { { u"quiet"_s, false }, { u"log"_s, true }, { u"dir"_s, true } };
+const QList<Option> kOptions { { u"quiet"_s, false }, { u"log"_s, true }, { u"dir"_s, true } };
 const QStringList kWords { u"sv"_s, u"cd"_s };
 
 struct LineCase {

@@ -137,7 +137,7 @@ int installer(const common::ParsedCommandLine& ligne, TConfig& config, platform:
 
 } // namespace
 
-QList<common::OptionSpec> optionsSansFenetre()
+QList<common::Option> optionsSansFenetre()
 {
     return { { u"accept"_s, false }, { u"dir"_s, true }, { u"details"_s, true },
         { u"nodownload"_s, false }, { u"uninstall"_s, false } };

@@ -12,7 +12,7 @@
 namespace vex::install {
 
 // The options `install` takes beyond "/quiet" and "/log".
-QList<common::OptionSpec> optionsSansFenetre();
+QList<common::Option> optionsSansFenetre();
 
 // Installs from the media (or uninstalls from an installed folder with "/uninstall") as the
 // command line asks; returns the exit status (common/exit_status.h).
