@@ -10,17 +10,14 @@ WALK: centre-cd, centre-refused, client-network, client-no-program, client-no-de
 Prints one line per check ("OK", "ÉCHEC") and exits non-zero when a check failed.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
-import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from programs_test import CENTRE, PYTHON, Checks, Suite  # noqa: E402
-from xdriver import XServer, become_subreaper, reap  # noqa: E402
+from programs_test import CENTRE, PYTHON, run  # noqa: E402
 
 CLIENT = r"Assistant installation"
 PACKAGE = "instchrr14.exe"
@@ -146,44 +143,7 @@ WALKS = {"centre-cd": centre_cd, "centre-refused": centre_refused,
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--wm", choices=("none", "openbox"), required=True)
-    parser.add_argument("--work", default=None)
-    parser.add_argument("what", choices=sorted(WALKS))
-    args = parser.parse_args(argv)
-    become_subreaper()
-    checks = Checks(f"{args.what}, {'openbox' if args.wm == 'openbox' else 'sans gestionnaire'}")
-    with XServer(window_manager=args.wm == "openbox") as x:
-        suite = Suite(args, x, checks)
-        try:
-            WALKS[args.what](suite)
-        except Exception:
-            checks.check(False, "la promenade s'est arrêtée :\n" + traceback.format_exc())
-            x.screenshot(suite.logs / "arret.png")
-        finally:
-            left = suite.leftovers()
-            checks.check(not left, f"aucun processus de la suite ne reste ({left})")
-            for program in x.programs:
-                program.stop()
-            for pid, _ in left:
-                try:
-                    os.kill(pid, 9)
-                except ProcessLookupError:
-                    pass
-                reap(pid, 5)
-            suite.close()
-        if checks.failures:
-            for log in sorted(suite.logs.glob("*.log")):
-                text = log.read_text(errors="replace").strip()
-                if text and log.name != "vendor.log":
-                    print(f"--- {log.name}\n{text[-3000:]}")
-            print(f"traces : {suite.work}")
-        else:
-            shutil.rmtree(suite.work, ignore_errors=True)
-    return 1 if checks.failures else 0
+    return run(argv, WALKS, __doc__)
 
 
 if __name__ == "__main__":

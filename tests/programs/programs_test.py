@@ -434,22 +434,23 @@ def client_walk(suite):
         client.stop()
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
+def run(argv, walks, description):
+    """Parses a walk's command line, runs it on an X server of its own, checks that no process
+    of the suite is left, and prints the logs when a check failed. Returns the exit status."""
+    parser = argparse.ArgumentParser(description=description,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", required=True, help="folder of the built programs")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--wm", choices=("none", "openbox"), required=True)
     parser.add_argument("--work", default=None, help="folder for the machines and logs")
-    parser.add_argument("what", choices=("install", "centre", "client"))
+    parser.add_argument("what", choices=sorted(walks))
     args = parser.parse_args(argv)
     become_subreaper()
     checks = Checks(f"{args.what}, {'openbox' if args.wm == 'openbox' else 'sans gestionnaire'}")
-    walk = {"install": install_walks, "centre": centre_walk, "client": client_walk}[args.what]
     with XServer(window_manager=args.wm == "openbox") as x:
         suite = Suite(args, x, checks)
         try:
-            walk(suite)
+            walks[args.what](suite)
         except Exception:
             checks.check(False, "la promenade s'est arrêtée :\n" + traceback.format_exc())
             x.screenshot(suite.logs / "arret.png")
@@ -474,6 +475,11 @@ def main(argv):
         else:
             shutil.rmtree(suite.work, ignore_errors=True)
     return 1 if checks.failures else 0
+
+
+def main(argv):
+    return run(argv, {"install": install_walks, "centre": centre_walk, "client": client_walk},
+               __doc__)
 
 
 if __name__ == "__main__":
