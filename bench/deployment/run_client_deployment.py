@@ -7,10 +7,11 @@
 Each workstation is a relocated root (VEXCD_RACINE) with its system folders; all of them run
 the one client of a shared installation folder (the program, "_logver.lic" and "dll"), as a
 domain's start-up script does. Each run must exit 0 and leave every library whole and one
-shortcut. Reports the time per workstation (median, 90th centile, slowest), the total, and
+shortcut. Reports the time per workstation (median, quartiles, 90th centile, slowest), the total, and
 the shares of a run: the same libraries copied by the operating system's `cp` into a fresh
 folder, and the program started and ended without work (`client /?`), each timed the same
-way on the same workstation, against the client's whole run.
+way on the same workstation (the client and `cp` in alternating order, both outputs checked),
+against the client's whole run.
 
 The goal: the time per workstation is dominated by the library copy, not by starting the
 program, reading the descriptor or writing the log and the shortcut.
@@ -79,7 +80,12 @@ def copy_only(share: Path, root: Path):
     target = root / "copie-seule"
     start = time.perf_counter()
     subprocess.run(["cp", "-r", str(share / "dll"), str(target)], check=True)
-    return time.perf_counter() - start
+    elapsed = time.perf_counter() - start
+    names = sorted(p.name for p in (share / "dll").iterdir())
+    _, mismatch, errors = filecmp.cmpfiles(share / "dll", target, names, shallow=False)
+    if mismatch or errors:
+        raise SystemExit(f"{target}: cp left the libraries not whole: {mismatch + errors}")
+    return elapsed
 
 
 def check(share: Path, root: Path):
@@ -93,13 +99,18 @@ def check(share: Path, root: Path):
         raise SystemExit(f"{root}: {len(shortcuts)} shortcuts")
 
 
-def workstation(share: Path, root: Path, keep: bool):
-    """One workstation from start to end: the deployment, its check, then the same libraries
-    copied by `cp` under the same load; the root goes once checked (200 of them would fill a
-    small disk)."""
-    elapsed = deploy(share, root)
+def workstation(share: Path, root: Path, first: bool, keep: bool):
+    """One workstation from start to end: the deployment and the same libraries copied by `cp`
+    into an empty folder of the same root, under the same load, in an order that alternates from
+    one workstation to the next (so that neither side always finds the share's pages cached),
+    each output checked; the root goes once checked (200 of them would fill a small disk)."""
+    if first:
+        elapsed = deploy(share, root)
+        copy = copy_only(share, root)
+    else:
+        copy = copy_only(share, root)
+        elapsed = deploy(share, root)
     check(share, root)
-    copy = copy_only(share, root)
     started = start_only(share, root)
     if not keep:
         shutil.rmtree(root, ignore_errors=True)
@@ -109,7 +120,9 @@ def workstation(share: Path, root: Path, keep: bool):
 def describe(name, times):
     ordered = sorted(times)
     p90 = ordered[int(0.9 * (len(ordered) - 1))]
+    quartiles = statistics.quantiles(times, n=4)
     print(f"{name:<34} median {statistics.median(times) * 1000:8.1f} ms   "
+          f"quartiles {quartiles[0] * 1000:.1f}-{quartiles[2] * 1000:.1f} ms   "
           f"p90 {p90 * 1000:8.1f} ms   slowest {ordered[-1] * 1000:8.1f} ms")
 
 
@@ -138,7 +151,9 @@ def main(argv):
 
         start = time.perf_counter()
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.parallel) as pool:
-            results = list(pool.map(lambda root: workstation(share, root, args.keep), stations))
+            results = list(pool.map(
+                lambda n: workstation(share, stations[n], n % 2 == 0, args.keep),
+                range(len(stations))))
         total = time.perf_counter() - start
         runs = [run for run, _, _ in results]
         copies = [copy for _, copy, _ in results]
