@@ -69,6 +69,7 @@ if [ -n "$deps" ] && ! wait "$deps"; then
 fi
 cmake --preset windows
 cmake --build --preset windows -j 2
-# The platform's contract tests ran above (windows-cross): here the shipped programs. The walk
-# of the whole suite under Wine (scripts/windows-walk.sh) is not part of this command yet.
+# The platform's contract tests ran above (windows-cross): here the shipped programs, then the
+# whole suite walked under Wine in prefixes of its own (pictures in build/windows/shots).
 HOME="$wine_dir/home" ctest --preset windows -R "ProgramResources|^Windows"
+bash scripts/windows-walk.sh

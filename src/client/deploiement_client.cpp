@@ -2,6 +2,8 @@
 
 #include "common/folder_walk.h"
 
+#include <QDir>
+
 #include <exception>
 #include <system_error>
 
@@ -96,7 +98,7 @@ void DeploiementClient::creerRaccourci(
     qsizetype separateur = cible.lastIndexOf(u'/');
     lien.workingDirectory = common::toPath(cible.left(separateur + 1));
     if (!argument.isEmpty())
-        lien.arguments = (u'"' + argument + u'"').toStdU16String();
+        lien.arguments = (u'"' + QDir::toNativeSeparators(argument) + u'"').toStdU16String();
     lien.showCommand = 5;
 
     // The same shortcut whatever the case of its extension, as on Windows.

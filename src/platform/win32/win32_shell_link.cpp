@@ -53,9 +53,12 @@ void Win32Platform::writeShellLink(const fs::path& linkFile, const ShellLink& li
         check(::CoCreateInstance(
                   CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.out()),
             "no shell link object");
-        check(shellLink->SetPath(link.target.c_str()), "target");
+        // The shell keeps the folders as given: the user reads them in the shortcut's properties.
+        check(shellLink->SetPath(fs::path(link.target).make_preferred().c_str()), "target");
         if (!link.workingDirectory.empty())
-            check(shellLink->SetWorkingDirectory(link.workingDirectory.c_str()), "start-in folder");
+            check(shellLink->SetWorkingDirectory(
+                      fs::path(link.workingDirectory).make_preferred().c_str()),
+                "start-in folder");
         if (!link.arguments.empty())
             check(shellLink->SetArguments(win32::wide(link.arguments).c_str()), "arguments");
         if (!link.description.empty())

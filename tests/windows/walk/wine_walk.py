@@ -94,7 +94,8 @@ class Walk:
         (home / "Desktop").mkdir(parents=True)
         env = {"WINEPREFIX": str(self.work / name / "prefix"), "HOME": str(home),
                "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
-               "LANG": "fr_FR.UTF-8", "LC_ALL": "", "WINEARCH": "win64"}
+               "LANG": "fr_FR.UTF-8", "LC_ALL": "", "LOCPATH": str(self.french_locale()),
+               "WINEARCH": "win64"}
         self.wine(env, ["wineboot", "-i"], timeout=180)
         # Wine's own Tahoma, where the programs' font look-up finds it.
         for font in Path("/usr/share/wine/fonts").glob("tahoma*.ttf"):
@@ -106,6 +107,17 @@ class Walk:
                                    for font, replacement in FONT_SUBSTITUTES.items()))
         self.wine(env, ["regedit", "/S", str(fonts)])
         return env
+
+    def french_locale(self):
+        """fr_FR.UTF-8, compiled into the walk's own folder when the machine lacks it. Without
+        it Wine falls back to the C locale: an English Windows whose file names cannot hold
+        "é", where no French school's machine is."""
+        folder = self.work / "locales"
+        if not (folder / "fr_FR.UTF-8").exists():
+            folder.mkdir(exist_ok=True)
+            subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
+                            str(folder / "fr_FR.UTF-8")], check=True, capture_output=True)
+        return folder
 
     def wine(self, env, argv, timeout=120, check=True):
         result = subprocess.run(["wine", *argv], env=self.x.env(env), capture_output=True,
@@ -208,14 +220,33 @@ class Walk:
                 self.vendor.kill()
 
 
+def shortcut_fields(info):
+    """(target, start-in folder, arguments) as lnkinfo prints them."""
+    fields = {}
+    for line in info.splitlines():
+        label, _, value = line.strip().partition(":")
+        fields[label.strip()] = value.strip()
+    return (fields.get("Local path"), fields.get("Working directory"),
+            fields.get("Command line arguments"))
+
+
 def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
     box = walk.x.wait_window(title, exclude=besides, timeout=timeout)
     time.sleep(0.5)
     if shot:
         walk.shot(*shot)
-    box.keys(*keys)
-    walk.x.wait_gone(box, 20)
-    return box
+    # Wine gives keys to its foreground window, which a box shown after another box may not
+    # have become yet: the user clicks on it, and presses again when nothing happened.
+    for attempt in range(3):
+        box.activate()
+        box.keys(*keys)
+        try:
+            walk.x.wait_gone(box, 10)
+            return box
+        except DriverError:
+            if attempt == 2:
+                raise
+            walk.say(f"NOTE   la boîte « {box.title()} » n'a pas reçu {keys} : nouvel essai")
 
 
 def watch_to_the_end(walk, window, name, caption, timeout=240):
@@ -321,9 +352,10 @@ def centre_step(walk, server, install, installed):
     walk.check(any(link.name.lower() == SHORTCUT.lower() for link in links),
                f"le raccourci « {SHORTCUT} » est sur le bureau ({[link.name for link in links]})")
     for link in links:
-        info = walk.lnkinfo(link)
-        walk.check("chrwres.exe" in info.lower(),
-                   f"lnkinfo lit le raccourci {link.name} : il mène à chrwres.exe")
+        fields = shortcut_fields(walk.lnkinfo(link))
+        walk.check(fields[:2] == ("C:\\Chronalis\\chrwres.exe", "C:\\Chronalis\\"),
+                   f"lnkinfo lit le raccourci {link.name} : C:\\Chronalis\\chrwres.exe, démarrer "
+                   f"dans C:\\Chronalis ({fields})")
 
 
 def ftp_step(walk, server, installed):
@@ -353,7 +385,11 @@ def client_step(walk, installed):
     station = walk.machine("poste")
     client_exe = installed / "client.exe"
     walk.check(client_exe.exists(), "client.exe est dans le dossier d'installation du serveur")
-    client = walk.start(station, client_exe, "client")
+    # The server's installation folder, shared, is a network drive of the workstation, as in a
+    # school. (Wine's Z:, its whole file system, has no volume a shortcut could name.)
+    (Path(station["WINEPREFIX"]) / "dosdevices" / "s:").symlink_to(installed)
+    client = walk.x.start(["wine", "S:\\client.exe"], env=station, cwd=str(installed),
+                          log=str(walk.logs / "client.log"))
     try:
         window = x.wait_window(CLIENT, timeout=180)
     except DriverError:
@@ -374,6 +410,11 @@ def client_step(walk, installed):
     walk.check(any(link.name.lower() == STATION_SHORTCUT.lower() for link in links),
                f"le raccourci « {STATION_SHORTCUT} » est sur le bureau du poste "
                f"({[link.name for link in links]})")
+    for link in links:
+        info = walk.lnkinfo(link)
+        walk.check(shortcut_fields(info) == ("S:\\chrwres.exe", "S:\\", '"S:\\"'),
+                   f"lnkinfo lit le raccourci {link.name} : chrwres.exe, démarrer dans et "
+                   f"argument le dossier partagé ({shortcut_fields(info)})")
 
 
 def uninstall_step(walk, server, installed, media):
