@@ -2,8 +2,9 @@
 # Runs every test of the suite on a fresh machine: installs the packages, checks the formatting,
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs ctest; then builds the
 # platform layer and its tests for Windows (mingw-w64) and runs them under Wine; then builds the
-# fuzz targets with clang and runs each one briefly (about a minute in all); then, when their
-# libraries are in the cache, the Windows programs and their tests under Wine.
+# fuzz targets with clang and runs each one briefly (about a minute in all); then the Windows
+# programs (their libraries built first when the cache lacks them), their tests and the walk of
+# the whole suite under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,22 +12,28 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
 # The Windows programs need libraries built from Debian's sources, cached outside the clone
-# (README, "The Windows programs"). Their first build takes longer than this command's budget,
-# so it runs here only when asked (VEX_WINDOWS_DEPS=build: in the background, lowered, beside
-# the Linux steps); with the cache complete, the Windows programs are built and tested below.
+# (README, "The Windows programs"). When the cache is not complete they are built in the
+# background, lowered, beside the Linux steps (about 40 minutes of both cores on a fresh
+# machine), and awaited until VEX_WINDOWS_DEPS_MINUTES (default 60) after this command's start:
+# past that the Windows programs are reported NOT TESTED, so the command stays within its budget.
+# VEX_WINDOWS_DEPS=skip leaves them out.
 mkdir -p build
 deps_log=build/windows-deps.log
 deps=""
 windows_programs=yes
 if ! bash scripts/build-windows-deps.sh --check >/dev/null 2>&1; then
-  if [ "${VEX_WINDOWS_DEPS:-}" = build ]; then
-    nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
+  if [ "${VEX_WINDOWS_DEPS:-build}" = build ]; then
+    setsid nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
     deps=$!
     echo "Building the Windows libraries in the background (log: $deps_log)"
   else
     windows_programs=no
   fi
 fi
+stop_deps() {
+  [ -n "$deps" ] && kill -- "-$deps" 2>/dev/null
+  return 0
+}
 
 # Wine's first start takes a while: one server, in a temporary prefix and home, started now
 # and used by every Windows test program. Its services must not hold ctest's output open,
@@ -39,7 +46,7 @@ stop_wine() {
   HOME="$wine_dir/home" wineserver -k 2>/dev/null || true
   rm -rf "$wine_dir"
 }
-trap stop_wine EXIT
+trap 'stop_deps; stop_wine' EXIT
 HOME="$wine_dir/home" wineserver -p
 HOME="$wine_dir/home" wine wineboot -i </dev/null >/dev/null 2>&1 &
 wine_boot=$!
@@ -57,15 +64,28 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j 2
 ctest --preset fuzz
 
-if [ "$windows_programs" = no ]; then
-  echo "NOT TESTED: the Windows programs (no Windows libraries in the cache; build them with" \
-    "bash scripts/build-windows-deps.sh, or run this command with VEX_WINDOWS_DEPS=build)"
-  exit 0
+if [ -n "$deps" ]; then
+  deadline=$((${VEX_WINDOWS_DEPS_MINUTES:-60} * 60))
+  while kill -0 "$deps" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 10
+  done
+  if kill -0 "$deps" 2>/dev/null; then
+    stop_deps
+    tail -n 5 "$deps_log"
+    echo "NOT TESTED: the Windows programs (their libraries were not built after" \
+      "$((SECONDS / 60)) minutes; what was built stays in the cache for the next run)"
+    exit 0
+  fi
+  if ! wait "$deps"; then
+    tail -n 40 "$deps_log"
+    echo "The Windows libraries could not be built (log: $deps_log)" >&2
+    exit 1
+  fi
+  deps=""
 fi
-if [ -n "$deps" ] && ! wait "$deps"; then
-  tail -n 40 "$deps_log"
-  echo "The Windows libraries could not be built (log: $deps_log)" >&2
-  exit 1
+if [ "$windows_programs" = no ]; then
+  echo "NOT TESTED: the Windows programs (VEX_WINDOWS_DEPS=skip)"
+  exit 0
 fi
 cmake --preset windows
 cmake --build --preset windows -j 2

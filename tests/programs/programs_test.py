@@ -11,7 +11,6 @@ Prints one line per check ("OK", "ÉCHEC") and exits non-zero when a check faile
 """
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -23,6 +22,7 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from vendor_servers import VendorServers  # noqa: E402
 from xdriver import (DriverError, XServer, become_subreaper, command_line,  # noqa: E402
                      reap, wait_until)
 
@@ -85,19 +85,8 @@ class Suite:
         return env
 
     def start_vendor(self):
-        scenario = self.work / "scenario.json"
-        scenario.write_text(json.dumps({"versions": {"*": (
-            '<?xml version="1.0" encoding="utf-8"?><reponse><version>14.0.3</version>'
-            '<date>02/09/2024</date><dateversion>09/09/2024</dateversion></reponse>')}}))
-        self.vendor = subprocess.Popen(
-            [PYTHON, str(Path(self.args.source) / "tests/fixtures/vendor_server.py"),
-             "--state", str(self.work / "vendor"), "--ftp-password", "demo",
-             "--scenario", str(scenario), "--watch-stdin", "--log", str(self.logs / "vendor.log")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        line = self.vendor.stdout.readline()
-        if not line.startswith("READY "):
-            raise DriverError("the vendor test server did not start: " + line)
-        return json.loads(line[len("READY "):])
+        self.vendor = VendorServers(self.work, self.logs / "vendor.log", "demo")
+        return self.vendor.ready
 
     def make_media(self, ready):
         media = self.work / "media"
@@ -176,11 +165,7 @@ class Suite:
 
     def close(self):
         if self.vendor is not None:
-            self.vendor.stdin.close()
-            try:
-                self.vendor.wait(10)
-            except subprocess.TimeoutExpired:
-                self.vendor.kill()
+            self.vendor.close()
 
 
 def press(x, window, *keys):

@@ -13,9 +13,7 @@ vendor counters) are checked. Exits non-zero when a check failed.
 """
 
 import argparse
-import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +24,7 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(SOURCE / "tests" / "programs"))
+from vendor_servers import VendorServers  # noqa: E402
 from xdriver import DriverError, XServer, wait_until  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
@@ -164,29 +163,8 @@ class Walk:
     # --- vendor side ---
 
     def start_vendor(self):
-        scenario = self.work / "scenario.json"
-        scenario.write_text(json.dumps({"versions": {"*": (
-            '<?xml version="1.0" encoding="utf-8"?><reponse><version>14.0.3</version>'
-            '<date>02/09/2024</date><dateversion>09/09/2024</dateversion></reponse>')}}))
-        self.vendor = subprocess.Popen(
-            [PYTHON, str(SOURCE / "tests/fixtures/vendor_server.py"),
-             "--state", str(self.work / "vendor"), "--ftp-password", "qa71zr93",
-             "--scenario", str(scenario), "--watch-stdin",
-             "--log", str(self.logs / "vendor.log")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        line = self.vendor.stdout.readline()
-        if not line.startswith("READY "):
-            raise DriverError("the vendor test server did not start: " + line)
-        self.ready = json.loads(line[len("READY "):])
-
-    def control(self, query):
-        import urllib.request
-        with urllib.request.urlopen(
-                f"http://127.0.0.1:{self.ready['http_port']}/__control?{query}") as answer:
-            return answer.read().decode()
-
-    def counter(self, name):
-        return json.loads(self.control("state=1"))["stats"].get(name, 0)
+        self.vendor = VendorServers(self.work, self.logs / "vendor.log", "qa71zr93")
+        self.ready = self.vendor.ready
 
     def packages(self, env):
         """The Windows demonstration packages, signed with vexsign.exe under Wine."""
@@ -213,11 +191,7 @@ class Walk:
 
     def close(self):
         if self.vendor is not None:
-            self.vendor.stdin.close()
-            try:
-                self.vendor.wait(10)
-            except subprocess.TimeoutExpired:
-                self.vendor.kill()
+            self.vendor.close()
 
 
 def shortcut_fields(info):
@@ -343,7 +317,7 @@ def centre_step(walk, server, install, installed):
     watch_to_the_end(walk, centre, "centre-http-fin",
                      "Paquet téléchargé par HTTP, vérifié, installé, raccourci créé : la dernière "
                      "page avant que le centre se termine")
-    walk.check(walk.counter(f"http /sv/{PACKAGE}.sig") >= 1,
+    walk.check(walk.vendor.counter(f"http /sv/{PACKAGE}.sig") >= 1,
                f"le paquet {PACKAGE} et sa signature viennent du serveur web")
     marker = installed / "paquet-installe.txt"
     walk.check(marker.exists() and "complet" in marker.read_text(errors="replace"),
@@ -361,7 +335,7 @@ def centre_step(walk, server, install, installed):
 def ftp_step(walk, server, installed):
     walk.say("--- 3. HTTP en panne : le même paquet par FTP (TLS explicite) ---")
     x = walk.x
-    walk.control("mode=500&path=/sv/*")
+    walk.vendor.control("mode=500&path=/sv/*")
     for left in ("paquet-installe.txt", PACKAGE, PACKAGE + ".sig"):
         (installed / left).unlink(missing_ok=True)
     centre_program = walk.start(server, installed / "vexinstall.exe", "vexinstall-ftp")
@@ -372,11 +346,11 @@ def ftp_step(walk, server, installed):
                      "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé : la "
                      "dernière page avant que le centre se termine")
     expect_exit(walk, centre_program, 0, "le centre après l'installation par FTP")
-    walk.check(walk.counter(f"ftp RETR {PACKAGE}.sig") >= 1,
+    walk.check(walk.vendor.counter(f"ftp RETR {PACKAGE}.sig") >= 1,
                f"le paquet {PACKAGE} et sa signature viennent du serveur FTP")
     walk.check((installed / "paquet-installe.txt").exists(),
                "le paquet venu par FTP a été exécuté")
-    walk.control("reset=1")
+    walk.vendor.control("reset=1")
 
 
 def client_step(walk, installed):
