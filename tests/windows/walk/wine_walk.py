@@ -206,11 +206,11 @@ def shortcut_fields(info):
 
 def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
     box = walk.x.wait_window(title, exclude=besides, timeout=timeout)
-    time.sleep(0.5)
+    time.sleep(1.0)  # as long as a user reads it; Wine gives it the keyboard within that
     if shot:
         walk.shot(*shot)
     # Wine gives keys to its foreground window, which a box shown after another box may not
-    # have become yet: the user clicks on it, and presses again when nothing happened.
+    # have become yet: click on it, and press again when nothing happened.
     for attempt in range(3):
         box.activate()
         box.keys(*keys)
@@ -234,7 +234,7 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
-            time.sleep(0.5)
+            time.sleep(1.0)
             walk.shot(name + "-message", "Le message du centre de téléchargement")
             boxes[0].activate()
             boxes[0].keys("Return")
