@@ -242,7 +242,7 @@ download_source() {
       if ! (cd "$dir" && apt-get "${apt_private[@]}" -q source --download-only "$lib=$v") \
         >"$dir/download.log" 2>&1; then
         log "$lib $v: not served whole by the mirror (see $dir/download.log)"
-        rm -f "$dir"/*.dsc
+        find "$dir" -mindepth 1 ! -name download.log -delete
         continue
       fi
     fi
@@ -270,7 +270,7 @@ build_one() {
   log "$lib $version: unpacking (with Debian's patches)"
   rm -rf "$work" "$prefix"
   mkdir -p "$(dirname "$work")"
-  dpkg-source --no-check -x "$src_dir"/*.dsc "$work" >"$src_dir/unpack.log" 2>&1 ||
+  dpkg-source --no-check --no-copy -x "$src_dir"/*.dsc "$work" >"$src_dir/unpack.log" 2>&1 ||
     fail "$lib: dpkg-source -x (see $src_dir/unpack.log)"
   local deps=""
   for dep in ${needs[$lib]:-}; do deps+="${prefix_of[$dep]} "; done
