@@ -13,8 +13,8 @@ bash scripts/check-format.sh
 
 # The Windows programs need libraries built from Debian's sources, cached outside the clone
 # (README, "The Windows programs"). When the cache is not complete they are built in the
-# background, lowered, beside the Linux steps (34 minutes alone, 49 beside the Linux steps, on a fresh
-# machine), and awaited until VEX_WINDOWS_DEPS_MINUTES (default 60) after this command's start:
+# background, lowered, beside the Linux steps (on a fresh machine 34 minutes alone, 49 beside
+# them), and awaited until VEX_WINDOWS_DEPS_MINUTES (default 60) after this command's start:
 # past that the Windows programs are reported NOT TESTED, so the command stays within its budget.
 # VEX_WINDOWS_DEPS=skip leaves them out.
 mkdir -p build
