@@ -3,17 +3,13 @@
 current X display, waits for the map of a top-level window whose title matches TITLE (a
 regular expression), then ends the program by cutting its connection to the X server (a Wine
 process ends with it; the Wine server stays, as Windows stays up between two starts). Prints
-the milliseconds from start to map; exits 1 when the program ends without such a window.
+the milliseconds from start to map; exits 1 when the program ends without such a window or
+does not end when its connection is cut.
 
-Run it without a window manager, so that windows are mapped straight onto the root. Time it as
-a whole process too, against the same program on Linux:
-
-  xvfb-run -a farm-bench --vs "bench/windows/first_window.py 'Centre de t' build/release/bin/vexinstall" \\
-      -- bench/windows/first_window.py 'Centre de t' wine build/windows/bin/vexinstall.exe
-
-Under Wine, give a prefix that has been started once (WINEPREFIX): its first start is much
-longer and is not what a user waits for each time.
+Run it without a window manager, so that windows are mapped straight onto the root.
+run_first_window_bench.py compares the Windows programs under Wine with the Linux ones.
 """
+import os
 import re
 import select
 import subprocess
@@ -33,24 +29,43 @@ def title_of(window):
         return ""
 
 
-def main(argv):
-    if len(argv) < 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    title = re.compile(argv[1])
-    screen = xdisplay.Display()
-    root = screen.screen().root
-    # Maps are seen as events, not by polling, which would both miss the moment and take
-    # processor time from the program on a small machine.
-    root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    screen.sync()
-    start = time.monotonic()
-    program = subprocess.Popen(argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def first_window(title, argv, env=None):
+    """Starts argv, returns (seconds from start to the map of a window whose title matches
+    `title`, whether the program then ended by itself once its X connection was cut); raises
+    RuntimeError when it ends or times out without such a window."""
+    title = re.compile(title)
+    screen = xdisplay.Display((env or os.environ)["DISPLAY"])
+    try:
+        root = screen.screen().root
+        # Maps are seen as events, not by polling, which would both miss the moment and take
+        # processor time from the program on a small machine.
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        screen.sync()
+        start = time.monotonic()
+        program = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        found = wait_for_map(screen, title, program, start)
+        elapsed = time.monotonic() - start
+        if found is None:
+            program.kill()
+            program.wait()
+            raise RuntimeError(f"{argv[0]}: no window matching {title.pattern!r}")
+        found.kill_client()
+        screen.sync()
+        try:
+            program.wait(timeout=30)
+            return elapsed, True
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+            return elapsed, False
+    finally:
+        screen.close()
+
+
+def wait_for_map(screen, title, program, start):
     watched = set()
-    found = None
-    while found is None and program.poll() is None:
-        if time.monotonic() - start > LIMIT_SECONDS:
-            break
+    while program.poll() is None and time.monotonic() - start < LIMIT_SECONDS:
         if not screen.pending_events():
             select.select([screen.fileno()], [], [], 0.1)
             continue
@@ -62,28 +77,24 @@ def main(argv):
                 event.window.change_attributes(event_mask=X.PropertyChangeMask)
             except xerror.XError:
                 continue
-            window = event.window
-        elif event.type == X.PropertyNotify and event.window.id in watched:
-            window = event.window
-        else:
+        elif not (event.type == X.PropertyNotify and event.window.id in watched):
             continue
-        if title.search(title_of(window)):
-            found = window
-    elapsed = time.monotonic() - start
-    if found is None:
-        program.kill()
-        program.wait()
-        print(f"no window matching {argv[1]!r}", file=sys.stderr)
-        return 1
-    found.kill_client()
-    screen.sync()
+        if title.search(title_of(event.window)):
+            return event.window
+    return None
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
     try:
-        program.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
+        elapsed, ended = first_window(argv[1], argv[2:])
+    except RuntimeError as error:
+        print(error, file=sys.stderr)
+        return 1
     print(f"{elapsed * 1000:.0f} ms")
-    return 0
+    return 0 if ended else 1
 
 
 if __name__ == "__main__":

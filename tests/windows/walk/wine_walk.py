@@ -29,6 +29,8 @@ from xdriver import DriverError, XServer, wait_until  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 BOX = r"^Installation Chronalis$"
+# A message box is read before it is answered; Wine gives it the keyboard within that time.
+READING_SECONDS = 1.0
 WIZARD = r"Assistant installation"
 CENTRE = r"Centre de téléchargement"
 CLIENT = r"Assistant installation client réseau"
@@ -206,7 +208,7 @@ def shortcut_fields(info):
 
 def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
     box = walk.x.wait_window(title, exclude=besides, timeout=timeout)
-    time.sleep(1.0)  # as long as a user reads it; Wine gives it the keyboard within that
+    time.sleep(READING_SECONDS)
     if shot:
         walk.shot(*shot)
     # Wine gives keys to its foreground window, which a box shown after another box may not
@@ -234,7 +236,7 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
-            time.sleep(1.0)
+            time.sleep(READING_SECONDS)
             walk.shot(name + "-message", "Le message du centre de téléchargement")
             boxes[0].activate()
             boxes[0].keys("Return")
