@@ -49,7 +49,7 @@ int deploiementSilencieux(
     if (!etat) {
         log.write(
             u"Erreur : Fichier de configuration réseau non trouvé. Impossible de poursuivre..."_s);
-        return exitCode(ExitStatus::ProductNotIdentified);
+        return exitCode(ExitStatus::SourceAbsent);
     }
     log.write(u"Installation de "_s + etat->nomAffiche + u'.');
 
@@ -73,13 +73,13 @@ int deploiementSilencieux(
         if (systeme && !dossierInscriptible(dossierSysteme)) {
             log.write(u"Le dossier système n'est pas accessible en écriture : droits "
                       "d'administrateur nécessaires."_s);
-            return exitCode(ExitStatus::NotAllowed);
+            return exitCode(ExitStatus::AccessDenied);
         }
-        return exitCode(ExitStatus::CopyFailed);
+        return exitCode(ExitStatus::Failed);
     }
     if (!etat->produitConnu) {
         log.write(QString::fromUtf16(kAucunProgrammePoste));
-        return exitCode(ExitStatus::NoWorkstationProgram);
+        return exitCode(ExitStatus::NothingToDeploy);
     }
     log.write(u"L'installation de "_s + etat->nomAffiche + u" est terminée."_s);
     return exitCode(ExitStatus::Success);

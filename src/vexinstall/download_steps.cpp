@@ -95,7 +95,7 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     // A package that arrived over either transport with a wrong signature is not a network
     // matter.
     issue.statut = statut = signatureRefusee_ || signatureHttp ? ExitStatus::SignatureRefused
-                                                               : ExitStatus::NetworkFailed;
+                                                               : ExitStatus::RetryLater;
     if (!complet && issue.invitation)
         FFichierDL = NomPaquetInteractif();
     return issue;
@@ -127,8 +127,10 @@ void DownloadCentre::noterExecution(const ResultatExecution& run)
 {
     blInstallationTerminee = run.reussi;
     if (!run.reussi)
-        statut = ExitStatus::PackageFailed;
-    else if (run.code == 3010 || run.code == 1641)
+        statut = ExitStatus::Failed;
+    else if (run.code == exitCode(ExitStatus::RestartStarted))
+        statut = ExitStatus::RestartStarted;
+    else if (run.code == exitCode(ExitStatus::RestartNeeded))
         statut = ExitStatus::RestartNeeded;
     else
         statut = ExitStatus::Success;

@@ -55,7 +55,7 @@ int telechargementSilencieux(
 
     if (std::optional<QString> echec = centre.LireProduit()) {
         log.write(u"Erreur : "_s + *echec);
-        return exitCode(ExitStatus::ProductNotIdentified);
+        return exitCode(ExitStatus::SourceAbsent);
     }
     log.write(centre.titres.pnTitreLogiciel);
 
@@ -96,7 +96,7 @@ int telechargementSilencieux(
             return exitCode(ExitStatus::SignatureRefused);
         if (issue.codeFtp == FtpConnexionImpossible || issue.codeFtp == FtpPasEncoreDisponible) {
             log.write(u"Le téléchargement sera à reprendre plus tard."_s);
-            return exitCode(ExitStatus::NetworkFailed);
+            return exitCode(ExitStatus::RetryLater);
         }
         // What the window's manual procedure would ask of a person.
         if (miseAJour)

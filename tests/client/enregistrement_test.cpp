@@ -68,7 +68,7 @@ TEST(TfmEnregistrement, WithoutDescriptorWarnsAndDoesNotStart)
         u"Fichier de configuration réseau non trouvé. Impossible de poursuivre..."_s);
     client::TfmEnregistrement window(withSeparator(folder));
     EXPECT_FALSE(window.identifie());
-    EXPECT_EQ(window.statutSortie(), ExitStatus::ProductNotIdentified);
+    EXPECT_EQ(window.statutSortie(), ExitStatus::SourceAbsent);
     ASSERT_EQ(messages().shown().size(), 1U);
     EXPECT_EQ(messages().shown()[0].icon, ui::MessageIcon::Warning);
 }
@@ -192,7 +192,7 @@ TEST(TfmEnregistrement, LibrariesNotCopiedEndWithTheirStatus)
     click(window.get(), u"btSuivant"_s);
     click(window.get(), u"btSuivant"_s);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->statutSortie(), ExitStatus::CopyFailed);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::Failed);
 }
 
 TEST(TfmEnregistrement, NetworkEditionGetsItsShortcut)
@@ -222,7 +222,7 @@ TEST(TfmEnregistrement, FolderWithoutAWorkstationProgramSaysSoAndEndsNonZero)
     EXPECT_TRUE(fs::is_empty(desktopFolder()));
     click(window.get(), u"btSuivant"_s);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->statutSortie(), ExitStatus::NoWorkstationProgram);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::NothingToDeploy);
 }
 
 TEST(TfmEnregistrement, DuringTheRunCancellingWaitsForItsEnd)

@@ -123,7 +123,7 @@ def client_no_program(suite):
     shared = shared_folder(suite, "12;8;3.0;PLF;Planifia;\r\n")
     client, desktop = run_client(
         suite, shared, "??? - Assistant installation client réseau", True)
-    suite.expect_exit(client, "NoWorkstationProgram", "client sans programme pour les postes")
+    suite.expect_exit(client, "NothingToDeploy", "client sans programme pour les postes")
     suite.checks.check(os.listdir(desktop) == [], "client : aucun raccourci vers rien")
 
 
@@ -134,7 +134,7 @@ def client_no_descriptor(suite):
     box = suite.x.wait_window(None, pid=client.pid, timeout=30)
     box.activate()
     box.keys("Return")
-    suite.expect_exit(client, "ProductNotIdentified", "client sans « _logver.lic »")
+    suite.expect_exit(client, "SourceAbsent", "client sans « _logver.lic »")
 
 
 WALKS = {"centre-cd": centre_cd, "centre-refused": centre_refused,

@@ -12,7 +12,6 @@ Prints one line per check ("OK", "ÉCHEC") and exits non-zero when a check faile
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -48,10 +47,23 @@ class Checks:
         return ok
 
 
-def exit_statuses(source):
-    """The exit statuses as the programs define them (one table, in the source)."""
-    text = (Path(source) / "src/common/exit_status.h").read_text()
-    return {name: int(value) for name, value in re.findall(r"^\s*(\w+) = (\d+),", text, re.M)}
+# The documented exit statuses, written down here so that a changed value is caught.
+EXIT_STATUSES = {
+    "Success": 0,
+    "AccessDenied": 5,
+    "Cancelled": 1602,
+    "Failed": 1603,
+    "SourceAbsent": 1612,
+    "AnotherRunInProgress": 1618,
+    "BadCommandLine": 1639,
+    "RestartStarted": 1641,
+    "RestartNeeded": 3010,
+    "InputRefused": 0x20000011,
+    "RetryLater": 0x20000012,
+    "SignatureRefused": 0x20000013,
+    "ManualProcedureNeeded": 0x20000014,
+    "NothingToDeploy": 0x20000015,
+}
 
 
 class Suite:
@@ -66,7 +78,7 @@ class Suite:
         self.root = self.machine("racine")
         self.logs = self.work / "logs"
         self.logs.mkdir()
-        self.status = exit_statuses(args.source)
+        self.status = EXIT_STATUSES
         self.vendor = None
         self.started = []
 
@@ -320,7 +332,7 @@ def install_walks(suite):
     x.wait_gone(wizard)
     main = x.wait_window(BOX, pid=install.pid)
     main.close()
-    suite.expect_exit(install, "CopyFailed", "copie en échec puis fenêtre fermée")
+    suite.expect_exit(install, "Failed", "copie en échec puis fenêtre fermée")
 
     # 4. Cancellation: "Non" keeps the wizard, "Oui" brings the main window back.
     install = suite.start(media / "install", name="install-annule")

@@ -64,12 +64,12 @@ TEST_P(ClientCases, ExitStatusDiskAndLog)
     const ClientCase& c = GetParam();
     const Share share = makeShare(makeFolder("serveur"), c.descriptor);
     const Outcome result = run(share, c.arguments);
-    EXPECT_EQ(result.code, c.status) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(c.status)) << result.output << result.log;
     EXPECT_EQ(fs::exists(library("vexcore.dll")), c.libraries);
     EXPECT_EQ(fs::exists(library("chrdx.dll")), c.libraries);
     EXPECT_EQ(fs::exists(shortcut()), c.shortcut);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
-    if (c.status != 2) {
+    if (c.status != status::BadCommandLine) {
         EXPECT_NE(result.log.find("[client] Fin, code de sortie " + std::to_string(c.status)),
             std::string::npos)
             << result.log;
@@ -77,16 +77,16 @@ TEST_P(ClientCases, ExitStatusDiskAndLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClientCases,
-    ::testing::Values(ClientCase { "Installed", { u"/quiet"_s }, kChronalis, 0, true, true,
-                          "L'installation de Chronalis est terminée." },
-        ClientCase { "OptionsInAnyCase", { u"-QUIET"_s }, kChronalis, 0, true, true,
+    ::testing::Values(ClientCase { "Installed", { u"/quiet"_s }, kChronalis, status::Success, true,
+                          true, "L'installation de Chronalis est terminée." },
+        ClientCase { "OptionsInAnyCase", { u"-QUIET"_s }, kChronalis, status::Success, true, true,
             "Installation de Chronalis." },
-        ClientCase { "NoDescriptor", { u"/quiet"_s }, "", 3, false, false,
+        ClientCase { "NoDescriptor", { u"/quiet"_s }, "", status::SourceAbsent, false, false,
             "Fichier de configuration réseau non trouvé. Impossible de poursuivre..." },
-        ClientCase { "NoProgramForWorkstations", { u"/Quiet"_s }, kSansClient, 4, true, false,
-            "aucun programme pour les postes clients" },
-        ClientCase { "UnknownOption", { u"/quiet"_s, u"/silencieux"_s }, kChronalis, 2, false,
-            false, "Option inconnue : « /silencieux »" }),
+        ClientCase { "NoProgramForWorkstations", { u"/Quiet"_s }, kSansClient,
+            status::NothingToDeploy, true, false, "aucun programme pour les postes clients" },
+        ClientCase { "UnknownOption", { u"/quiet"_s, u"/silencieux"_s }, kChronalis,
+            status::BadCommandLine, false, false, "Option inconnue : « /silencieux »" }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ClientQuiet, SecondRunOnASetUpWorkstationChangesNothing)
@@ -141,7 +141,7 @@ TEST_F(ClientQuiet, SystemFolderWithoutRightsIsNotAllowed)
     if (!argv)
         GTEST_SKIP() << "needs root to run the client as nobody";
     const Outcome result = runProgram(*argv, station(), log());
-    EXPECT_EQ(result.code, 11) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(status::AccessDenied)) << result.output << result.log;
     EXPECT_FALSE(fs::exists(library("chrdx.dll")));
     EXPECT_NE(result.log.find("Une erreur est survenue pendant la copie des fichiers dll"),
         std::string::npos)
@@ -157,7 +157,7 @@ TEST_F(ClientQuiet, FullDiskIsACopyFailure)
         { u"/bin/sh"_s, u"-c"_s, u"trap '' XFSZ; ulimit -f 1024; exec \"$0\" /quiet \"$1\""_s,
             q(share.client), u"/log="_s + q(log()) },
         station(), log());
-    EXPECT_EQ(result.code, 6) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(status::Failed)) << result.output << result.log;
     EXPECT_NE(result.log.find("fichiers non copiés : chrdx.dll"), std::string::npos) << result.log;
 }
 
@@ -166,7 +166,7 @@ TEST_F(ClientQuiet, UsageOnStandardOutputWithoutABox)
     const Share share = makeShare(makeFolder("serveur"), kChronalis);
     for (const QString& argument : { u"/?"_s, u"-x"_s }) {
         const Outcome result = runProgram({ q(share.client), argument }, station(), log());
-        EXPECT_EQ(result.code, 2) << argument.toStdString();
+        EXPECT_EQ(result.code, processStatus(status::BadCommandLine)) << argument.toStdString();
         EXPECT_NE(
             result.output.find("Utilisation : client [/quiet] [/log=FICHIER]"), std::string::npos)
             << result.output;

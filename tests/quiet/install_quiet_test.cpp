@@ -75,7 +75,7 @@ TEST_P(InstallCases, ExitStatusDiskAndLog)
             argv.end());
     argv += c.add;
     const Outcome result = install(argv);
-    EXPECT_EQ(result.code, c.status) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(c.status)) << result.output << result.log;
     EXPECT_EQ(fs::exists(folder() / "chrwres.exe"), c.installed);
     EXPECT_EQ(stored(u"Emplacement").has_value(), c.installed);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
@@ -88,21 +88,22 @@ TEST_P(InstallCases, ExitStatusDiskAndLog)
 INSTANTIATE_TEST_SUITE_P(Table, InstallCases,
     ::testing::Values(InstallCase { "Installed", kDetails, {}, { u"/NoDownload"_s }, 0, true,
                           "La copie des fichiers d'installation de Chronalis est terminée." },
-        InstallCase { "WithoutAccept", kDetails, { u"/accept"_s }, { u"/nodownload"_s }, 2, false,
+        InstallCase { "WithoutAccept", kDetails, { u"/accept"_s }, { u"/nodownload"_s },
+            status::BadCommandLine, false,
             "n'ont pas été acceptées (option /accept) : rien n'a été installé." },
-        InstallCase { "WithoutFolder", kDetails, { u"/dir="_s }, { u"/nodownload"_s }, 2, false,
-            "L'option /dir=... manque" },
+        InstallCase { "WithoutFolder", kDetails, { u"/dir="_s }, { u"/nodownload"_s },
+            status::BadCommandLine, false, "L'option /dir=... manque" },
         InstallCase { "NameTooShort",
             "[Etablissement]\nNom de l'établissement = Lycée\n"
             "Adresse de l'établissement = 1 rue\nCode Postal = 1\n"
             "Ville = Lyon\n",
-            {}, { u"/nodownload"_s }, 5, false,
+            {}, { u"/nodownload"_s }, status::InputRefused, false,
             "Attention ! Les champs obligatoires ne sont pas tous bien renseignés" },
         InstallCase { "CharacterTheRegistryCannotKeep", detailsWith("Lyon", "Lyon~2"), {},
-            { u"/nodownload"_s }, 5, false,
+            { u"/nodownload"_s }, status::InputRefused, false,
             "Le champ « Ville » contient un caractère qui ne peut pas être enregistré" },
-        InstallCase {
-            "DetailsFileMissing", "", {}, { u"/nodownload"_s }, 5, false, "ne peut pas être lu" }),
+        InstallCase { "DetailsFileMissing", "", {}, { u"/nodownload"_s }, status::InputRefused,
+            false, "ne peut pas être lu" }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(InstallQuiet, InstallsThenStartsTheDownloadCentreUnattended)
@@ -146,7 +147,8 @@ TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
     if (std::optional<QStringList> argv = nobody(
             { q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) })) {
         const Outcome refused = install(*argv);
-        EXPECT_EQ(refused.code, 11) << refused.output << refused.log;
+        EXPECT_EQ(refused.code, processStatus(status::AccessDenied))
+            << refused.output << refused.log;
         EXPECT_TRUE(platform::current().registry().keyExists(kProductKey));
         EXPECT_NE(
             refused.log.find("La base de registre n'a pas pu être mise à jour"), std::string::npos)
@@ -175,7 +177,7 @@ TEST_F(InstallQuiet, MissingMediaFolderIsACopyFailure)
         = runProgram({ q(copy / "install"), u"/quiet"_s, u"/accept"_s, u"/dir="_s + q(folder()),
                          u"/details="_s + q(details()), u"/log="_s + q(log()), u"/nodownload"_s },
             root(), log());
-    EXPECT_EQ(result.code, 6) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(status::Failed)) << result.output << result.log;
     EXPECT_NE(result.log.find("dossier source introuvable"), std::string::npos) << result.log;
     EXPECT_NE(
         result.log.find("Un problème est survenu à la copie des fichiers dans"), std::string::npos);
@@ -193,7 +195,7 @@ TEST_F(InstallQuiet, RightsRefusals)
     if (!argv)
         GTEST_SKIP() << "needs root to run the installer as nobody";
     Outcome result = install(*argv);
-    EXPECT_EQ(result.code, 5) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(status::InputRefused)) << result.output << result.log;
     EXPECT_NE(result.log.find("Vous ne disposez pas des droits nécessaires pour créer un fichier"),
         std::string::npos)
         << result.log;
@@ -201,7 +203,7 @@ TEST_F(InstallQuiet, RightsRefusals)
     fs::create_directories(folder());
     handOver(folder());
     result = install(*argv);
-    EXPECT_EQ(result.code, 11) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(status::AccessDenied)) << result.output << result.log;
     EXPECT_NE(result.log.find("n'ont pas pu être enregistrées dans la base de registre"),
         std::string::npos)
         << result.log;
@@ -211,7 +213,7 @@ TEST_F(InstallQuiet, RightsRefusals)
 TEST_F(InstallQuiet, UsageOnStandardOutput)
 {
     const Outcome result = install({ q(media() / "install"), u"/?"_s });
-    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.code, processStatus(status::BadCommandLine));
     EXPECT_NE(result.output.find("install /quiet /accept /dir=DOSSIER /details=FICHIER"),
         std::string::npos)
         << result.output;

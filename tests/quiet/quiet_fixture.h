@@ -26,6 +26,30 @@ inline QString q(const fs::path& path)
     return QString::fromStdU16String(path.u16string());
 }
 
+// The documented exit statuses, written down here so that a changed value is caught.
+namespace status {
+constexpr int Success = 0;
+constexpr int AccessDenied = 5;
+constexpr int Cancelled = 1602;
+constexpr int Failed = 1603;
+constexpr int SourceAbsent = 1612;
+constexpr int AnotherRunInProgress = 1618;
+constexpr int BadCommandLine = 1639;
+constexpr int RestartStarted = 1641;
+constexpr int RestartNeeded = 3010;
+constexpr int InputRefused = 0x20000011;
+constexpr int RetryLater = 0x20000012;
+constexpr int SignatureRefused = 0x20000013;
+constexpr int ManualProcedureNeeded = 0x20000014;
+constexpr int NothingToDeploy = 0x20000015;
+} // namespace status
+
+// What a Linux parent reads of a status: its low 8 bits.
+constexpr int processStatus(int status)
+{
+    return status & 0xff;
+}
+
 struct Outcome {
     int code = -1; // -1: killed or crashed
     std::string output; // standard output and error

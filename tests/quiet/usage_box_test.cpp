@@ -123,7 +123,7 @@ TEST_P(UsageOnADesktop, WithAStandardOutputNothingWaits)
         QProcess process;
         start(process, arguments, false);
         ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
-        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
         EXPECT_TRUE(process.readAllStandardOutput().contains("Utilisation : client"));
         EXPECT_TRUE(windows(title_, 0).isEmpty());
     }
@@ -138,7 +138,8 @@ TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
     EXPECT_FALSE(process.waitForFinished(500)) << "the box did not wait for its reader";
     press(boxes.first(), u"Return"_s);
     ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 2) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine))
+        << process.readAllStandardError().toStdString();
 }
 
 TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
@@ -146,7 +147,7 @@ TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
     QProcess process;
     start(process, { u"/quiet"_s, u"/?"_s, u"/log="_s + q(root() / "client.log") }, true);
     ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
-    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
     EXPECT_NE(readText(root() / "client.log").find("usage demandé"), std::string::npos);
 }
 

@@ -82,7 +82,7 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     const Outcome result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
             + QStringList { u"/log="_s + q(log) },
         root(), log);
-    EXPECT_EQ(result.code, c.status) << result.output << result.log;
+    EXPECT_EQ(result.code, processStatus(c.status)) << result.output << result.log;
     const std::string marks = readText(folder / "paquet-installe.txt");
     if (*c.marker) {
         EXPECT_NE(marks.find(c.marker), std::string::npos) << marks;
@@ -103,20 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
         DownloadCase { "SilentUpdate", { u"/QUIET"_s, u"sv"_s }, Setup::None, 0,
             "mise-a-jour-silencieuse", false,
             "L'installation de la mise à jour est à présent terminée." },
-        DownloadCase { "BothTransportsDown", { u"/quiet"_s }, Setup::BothTransportsDown, 7, "",
-            false, "Le téléchargement sera à reprendre plus tard." },
-        DownloadCase { "SignatureMissing", { u"/quiet"_s }, Setup::Unsigned, 8, "", false,
+        DownloadCase { "BothTransportsDown", { u"/quiet"_s }, Setup::BothTransportsDown,
+            status::RetryLater, "", false, "Le téléchargement sera à reprendre plus tard." },
+        DownloadCase { "SignatureMissing", { u"/quiet"_s }, Setup::Unsigned,
+            status::SignatureRefused, "", false,
             "La signature du paquet est absente sur le serveur" },
-        DownloadCase { "PackageFails", { u"/quiet"_s }, Setup::Failing, 9, "echec", false,
-            "s'est terminé avec le code 3." },
-        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Refused, 10, "", false,
+        DownloadCase { "PackageFails", { u"/quiet"_s }, Setup::Failing, status::Failed, "echec",
+            false, "s'est terminé avec le code 3." },
+        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Refused,
+            status::ManualProcedureNeeded, "", false,
             "Procédure manuelle nécessaire : téléchargez http://127.0.0.1:" },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
-            Setup::UnsignedOnDisk, 8, "", false, "Réponse automatique : Non" },
+            Setup::UnsignedOnDisk, status::SignatureRefused, "", false,
+            "Réponse automatique : Non" },
         DownloadCase { "SignedPackageOnDisk", { u"/quiet"_s, u"cd"_s }, Setup::SignedOnDisk, 0,
             "complet", true, "est bien présent dans le répertoire. Installation en cours..." },
-        DownloadCase {
-            "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, 3, "", false, "Erreur : " }),
+        DownloadCase { "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, status::SourceAbsent,
+            "", false, "Erreur : " }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(QuietTest, OptionWithoutItsValueGivesTheUsage)
@@ -125,7 +128,7 @@ TEST_F(QuietTest, OptionWithoutItsValueGivesTheUsage)
     const fs::path log = root() / "journal.log";
     const Outcome result
         = runProgram({ q(folder / "vexinstall.exe"), u"sv"_s, u"/log"_s }, root(), log);
-    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.code, processStatus(status::BadCommandLine));
     EXPECT_NE(result.output.find("L'option « /log » attend une valeur"), std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("Utilisation : vexinstall"), std::string::npos);
@@ -151,8 +154,7 @@ TEST_F(QuietTest, PackageAskingForARestartGives3010)
     demande.settings = vexinstall::loadSettings(demande.programFolder);
     RestartingPlatform platform;
     common::RunLog log(q(root() / "journal.log"), u"vexinstall"_s);
-    EXPECT_EQ(vexinstall::telechargementSilencieux(demande, platform, log),
-        exitCode(ExitStatus::RestartNeeded));
+    EXPECT_EQ(vexinstall::telechargementSilencieux(demande, platform, log), status::RestartNeeded);
     EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
 }
 

@@ -347,7 +347,7 @@ TEST_F(ManualProcedure, ManualUpdateThatFailsIsReported)
         vex::test::click(window.get(), u"btInstallSVManuelle"_s);
         EXPECT_EQ(vex::test::messages().shown().back().icon, vex::ui::MessageIcon::Error);
         EXPECT_FALSE(window->centre().blInstallationTerminee);
-        EXPECT_EQ(window->statutSortie(), vex::ExitStatus::PackageFailed);
+        EXPECT_EQ(window->statutSortie(), vex::ExitStatus::Failed);
     }
 }
 

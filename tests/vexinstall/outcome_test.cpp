@@ -85,7 +85,7 @@ TEST_F(Outcome, FailingPackageInCdModeEndsWithItsStatus)
     vex::test::messages().expect(MessageAnswer::Ok, u"s'est terminé avec le code 3."_s);
     TfmPrincipale window(u"cd"_s, folder, serverSettings(), vex::platform::current());
     EXPECT_TRUE(window.finDemandee());
-    EXPECT_EQ(window.statutSortie(), ExitStatus::PackageFailed);
+    EXPECT_EQ(window.statutSortie(), ExitStatus::Failed);
 }
 
 // A package refused in "cd" mode or after F5: the page says so, "Télécharger" works again.
@@ -151,7 +151,7 @@ TEST_F(Outcome, FailedDownloadsEndWithTheirStatus)
     auto window = open({});
     EXPECT_EQ(window->statutSortie(), ExitStatus::Cancelled); // nothing happened yet
     vex::test::click(window.get(), u"btInstallComplete"_s);
-    EXPECT_EQ(window->statutSortie(), ExitStatus::NetworkFailed);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::RetryLater);
     vex::test::clipboard().expect();
     vex::test::click(window.get(), u"btSuiteManuelle"_s);
     EXPECT_EQ(window->statutSortie(), ExitStatus::ManualProcedureNeeded);
@@ -176,7 +176,7 @@ TEST_F(Outcome, UnreadableDescriptorEndsWithItsStatus)
     vex::test::messages().expect(MessageAnswer::Ok, u"_logver.lic"_s);
     auto window = open({}, serverSettings(), "1;8;14;CHR;Chronalis;\r\n");
     EXPECT_TRUE(window->finDemandee());
-    EXPECT_EQ(window->statutSortie(), ExitStatus::ProductNotIdentified);
+    EXPECT_EQ(window->statutSortie(), ExitStatus::SourceAbsent);
 }
 
 // Every question and message comes with the usual cursor, whatever step shows it.

@@ -404,10 +404,10 @@ void TfmEnregistrement::LancerInstallation()
     DeploiementClient deploiement(platform_, fenetre, etat_, retours);
     deploiement.copierDll();
     if (statut_ == ExitStatus::Success && deploiement.copieEchouee())
-        statut_ = ExitStatus::CopyFailed;
+        statut_ = ExitStatus::Failed;
     if (!etat_.produitConnu) {
         if (statut_ != ExitStatus::Cancelled)
-            statut_ = ExitStatus::NoWorkstationProgram;
+            statut_ = ExitStatus::NothingToDeploy;
         lbAucunProgramme->show();
     }
 

@@ -59,7 +59,7 @@ private:
     bool montre_ = false;
     bool enCours_ = false;
     bool fermerApresInstallation_ = false;
-    ExitStatus statut_ = ExitStatus::ProductNotIdentified;
+    ExitStatus statut_ = ExitStatus::SourceAbsent;
 
     QTabWidget* pgInstall = nullptr;
     QWidget* tsBienvenue = nullptr;

@@ -384,12 +384,12 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
     const bool copieEchouee = assistant->CopieEchouee();
     assistant.reset();
     if (!modification)
-        statut_ = copieEchouee ? ExitStatus::CopyFailed : ExitStatus::Cancelled;
+        statut_ = copieEchouee ? ExitStatus::Failed : ExitStatus::Cancelled;
     if (modification || resultat != QDialog::Accepted)
         return;
     const QString centre = QDir(config_.DossierInstall()).filePath(u"vexinstall.exe"_s);
     if (!config_.CopieFichierOk()) {
-        statut_ = ExitStatus::CopyFailed;
+        statut_ = ExitStatus::Failed;
         fenetre_.error(textes::ProblemeCopie + config_.DossierInstall());
         return;
     }
@@ -455,7 +455,7 @@ bool TfmPrincipal::Desinstaller()
             // Nothing is reported as done: the page stays for another try.
             AniAnalyse->arreter();
             PnAnalysePP->hide();
-            statut_ = ExitStatus::NotAllowed;
+            statut_ = ExitStatus::AccessDenied;
             fenetre_.error(echec);
             return false;
         }

@@ -51,7 +51,7 @@ int desinstaller(TConfig& config, platform::Platform& platform, common::RunLog& 
     // As the page: nothing is reported as done when the registration stays.
     const QString echec = SupprimerInscription(platform, config);
     if (!echec.isEmpty())
-        return refus(log, echec, ExitStatus::NotAllowed);
+        return refus(log, echec, ExitStatus::AccessDenied);
     log.write(u"Mise à jour du système en cours ... "_s);
     const QStringList raccourcis = SupprimerRaccourcis(platform, config.GetRepertoireProgramme());
     for (const QString& raccourci : raccourcis)
@@ -100,7 +100,7 @@ int installer(const common::ParsedCommandLine& ligne, TConfig& config, platform:
         coord.SetCoord(lues.Nom, lues.Adresse, lues.CodePostal, lues.Ville, lues.RNE,
             lues.Telephone, lues.Fax, lues.Mail);
         if (coord.EnregistrerCoordonnees(platform) != 1)
-            return refus(log, textes::EnregistrementImpossible, ExitStatus::NotAllowed);
+            return refus(log, textes::EnregistrementImpossible, ExitStatus::AccessDenied);
         log.write(u"Coordonnées de l'établissement enregistrées : "_s + lues.Nom);
     }
 
@@ -113,7 +113,7 @@ int installer(const common::ParsedCommandLine& ligne, TConfig& config, platform:
     deploiement.CopierFichiers(config);
     if (!TerminerInstallation(config))
         return refus(
-            log, textes::ProblemeCopie + QDir::toNativeSeparators(dossier), ExitStatus::CopyFailed);
+            log, textes::ProblemeCopie + QDir::toNativeSeparators(dossier), ExitStatus::Failed);
     log.write(u"Finalisation de l'installation"_s);
     log.write(
         u"La copie des fichiers d'installation de "_s + config.NomLogiciel() + u" est terminée."_s);
@@ -131,7 +131,7 @@ int installer(const common::ParsedCommandLine& ligne, TConfig& config, platform:
         { "/quiet", (u"/log="_s + log.path()).toStdString() }, common::toPath(dossier));
     if (!statut)
         return refus(log, textes::CentreNonDemarre.arg(QDir::toNativeSeparators(centre)),
-            ExitStatus::CopyFailed);
+            ExitStatus::Failed);
     return *statut;
 }
 

@@ -172,7 +172,7 @@ void TfmPrincipale::LireProduit()
 {
     std::optional<QString> failure = centre_.LireProduit();
     if (failure) {
-        centre_.statut = ExitStatus::ProductNotIdentified;
+        centre_.statut = ExitStatus::SourceAbsent;
         ui::error(*failure);
         TerminerApplication();
     }

@@ -131,7 +131,7 @@ TEST_F(DesinstallationTest, AStoreThatCannotBeChangedIsToldAndThePageStays)
     click(&fenetre, u"btdesinstal"_s);
     EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Error);
     EXPECT_TRUE(fenetre.isVisible());
-    EXPECT_EQ(fenetre.statutSortie(), ExitStatus::NotAllowed);
+    EXPECT_EQ(fenetre.statutSortie(), ExitStatus::AccessDenied);
     EXPECT_TRUE(fs::exists(media / "chrwres.exe"));
     EXPECT_EQ(surLeBureau(), std::set<std::string> { "Chronalis Réseau 14.0.lnk" });
     EXPECT_TRUE(find<QPushButton>(&fenetre, u"btdesinstal"_s)->isEnabled());
