@@ -3,18 +3,19 @@
 # PCRE2, pugixml), and Debian's Qt of the same version for the host tools (moc, rcc).
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake)
 
-if(NOT VEX_WINDOWS_DEPS)
+if(NOT VEX_WINDOWS_LIBRARY_PREFIXES)
   execute_process(
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps.sh --prefix-path
-    OUTPUT_VARIABLE VEX_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    OUTPUT_VARIABLE VEX_WINDOWS_LIBRARY_PREFIXES OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "scripts/build-windows-deps.sh cannot name the Windows libraries")
   endif()
 endif()
-set(VEX_WINDOWS_DEPS "${VEX_WINDOWS_DEPS}" CACHE STRING "Install folders of the Windows libraries")
+set(VEX_WINDOWS_LIBRARY_PREFIXES "${VEX_WINDOWS_LIBRARY_PREFIXES}" CACHE STRING "Install folders of the Windows libraries")
+message(STATUS "Windows libraries: ${VEX_WINDOWS_LIBRARY_PREFIXES}")
 # The compiler checks read this file again: they get the same folders.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEX_WINDOWS_DEPS)
-foreach(prefix IN LISTS VEX_WINDOWS_DEPS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEX_WINDOWS_LIBRARY_PREFIXES)
+foreach(prefix IN LISTS VEX_WINDOWS_LIBRARY_PREFIXES)
   if(NOT EXISTS ${prefix}/.complete)
     message(FATAL_ERROR "${prefix} is missing or incomplete: run scripts/build-windows-deps.sh")
   endif()

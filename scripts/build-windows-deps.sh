@@ -8,18 +8,33 @@
 #   scripts/build-windows-deps.sh                 build what is missing
 #   scripts/build-windows-deps.sh --prefix-path   print the install folders (";"-separated), build nothing
 #   scripts/build-windows-deps.sh --check         exit 0 when every library is in the cache
+#   scripts/build-windows-deps.sh --cache         print the cache folder, build nothing
 #   scripts/build-windows-deps.sh --only LIB      build that library only (qt6-base needs no
 #                                                 other: it can build beside the rest)
 #
-# VEXCD_WINDOWS_DEPS (default /var/cache/vexcd-windows-deps) is the cache. The machine's apt
-# configuration is left alone: the source lists live in the cache's own apt folder.
+# VEXCD_WINDOWS_DEPS names the cache; by default /var/cache/vexcd-windows-deps, shared by the
+# machine's builds, or, for a user who cannot write there, the user's own cache folder
+# (${XDG_CACHE_HOME:-$HOME/.cache}/vexcd-windows-deps). The machine's apt configuration is left
+# alone: the source lists live in the cache's own apt folder.
 set -euo pipefail
 
-cache="${VEXCD_WINDOWS_DEPS:-/var/cache/vexcd-windows-deps}"
+default_cache() {
+  local shared=/var/cache/vexcd-windows-deps
+  if [ -w "$shared" ] || { [ ! -e "$shared" ] && [ -w "$(dirname "$shared")" ]; }; then
+    printf '%s\n' "$shared"
+  else
+    printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/vexcd-windows-deps"
+  fi
+}
+cache="${VEXCD_WINDOWS_DEPS:-$(default_cache)}"
 jobs="${VEX_JOBS:-2}"
 triplet=x86_64-w64-mingw32
 mode="${1:-build}"
 only=""
+if [ "$mode" = --cache ]; then
+  printf '%s\n' "$cache"
+  exit 0
+fi
 if [ "$mode" = --only ]; then
   only="${2:?--only needs a library name}"
   mode=build

@@ -12,22 +12,24 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
 # The Windows programs need libraries built from Debian's sources, cached outside the clone
-# (README, "The Windows programs"). When the cache is not complete they are built in the
-# background, lowered, beside the Linux steps (on a fresh machine 34 minutes alone, 49 beside
-# them), and awaited until VEX_WINDOWS_DEPS_MINUTES (default 60) after this command's start:
-# past that the Windows programs are reported NOT TESTED, so the command stays within its budget.
-# VEX_WINDOWS_DEPS=skip leaves them out.
+# (docs/windows.md; /var/cache/vexcd-windows-deps, or the user's cache folder for a user who
+# cannot write there). When the cache is not complete they are built in the background, lowered,
+# beside the Linux steps (on a fresh machine 34 minutes alone, 49 beside them), and awaited until
+# VEX_WINDOWS_TESTS_MINUTES (default 60) after this command's start: past that the Windows
+# programs are reported NOT TESTED, so the command stays within its budget.
+# VEX_WINDOWS_TESTS=skip leaves the Windows programs out.
 mkdir -p build
 deps_log=build/windows-deps.log
 deps=""
 windows_programs=yes
-if ! bash scripts/build-windows-deps.sh --check >/dev/null 2>&1; then
-  if [ "${VEX_WINDOWS_DEPS:-build}" = build ]; then
+if [ "${VEX_WINDOWS_TESTS:-run}" = skip ]; then
+  windows_programs=no
+else
+  echo "Windows libraries cache: $(bash scripts/build-windows-deps.sh --cache)"
+  if ! bash scripts/build-windows-deps.sh --check >/dev/null 2>&1; then
     setsid nice -n 10 bash scripts/build-windows-deps.sh >"$deps_log" 2>&1 &
     deps=$!
     echo "Building the Windows libraries in the background (log: $deps_log)"
-  else
-    windows_programs=no
   fi
 fi
 stop_deps() {
@@ -65,7 +67,7 @@ cmake --build --preset fuzz -j 2
 ctest --preset fuzz
 
 if [ -n "$deps" ]; then
-  deadline=$((${VEX_WINDOWS_DEPS_MINUTES:-60} * 60))
+  deadline=$((${VEX_WINDOWS_TESTS_MINUTES:-60} * 60))
   while kill -0 "$deps" 2>/dev/null && ((SECONDS < deadline)); do
     sleep 10
   done
@@ -84,7 +86,7 @@ if [ -n "$deps" ]; then
   deps=""
 fi
 if [ "$windows_programs" = no ]; then
-  echo "NOT TESTED: the Windows programs (VEX_WINDOWS_DEPS=skip)"
+  echo "NOT TESTED: the Windows programs (VEX_WINDOWS_TESTS=skip)"
   exit 0
 fi
 cmake --preset windows
