@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installation media, from the Windows programs the `windows` preset built:
 #   install.exe, ishield\CHRr\22 (the product's files and "_logver.lic"), ishield\client\client.exe,
-#   commun\vexinstall.exe, commun\vexinstall.ini, commun\DX, commun\_dll, wssntconfig.ini
-# and a zip of it beside the folder.
+#   ishield\deploi (the administrator's guide), commun\vexinstall.exe, commun\vexinstall.ini,
+#   commun\DX, commun\_dll, wssntconfig.ini, and a zip of it beside the folder.
 #
 #   scripts/windows-media.sh [--out DIR] [--bin DIR] [make_media.py media options...]
 #
