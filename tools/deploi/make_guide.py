@@ -116,12 +116,21 @@ def text_table(rows):
     return out[:-1]
 
 
+def sections(blocks):
+    return [data[1] for kind, data in blocks if kind == "heading" and data[0] == 2]
+
+
 def render_text(blocks):
     out = []
+    contents = sections(blocks)
     previous = None
     for kind, data in blocks:
         if kind == "heading":
             level, title = data
+            if contents and level == 2:
+                out += ["Sommaire", ""]
+                out += [f"{n:2}. {name}" for n, name in enumerate(contents, 1)] + [""]
+                contents = []
             if level > 1 and previous != "heading":
                 out.append("")
             out += [title, ("=" if level <= 2 else "-") * len(title)]
@@ -144,11 +153,12 @@ def render_text(blocks):
 
 def render_html(blocks):
     def e(text):
-        return html.escape(french(text))
+        return html.escape(french(text), quote=False)
 
     title = next(data[1] for kind, data in blocks if kind == "heading")
     out = ["<!DOCTYPE html>", '<html lang="fr">', "<head>", '<meta charset="utf-8">',
            f"<title>{e(title)}</title>", "<style>",
+           "nav ol { columns: 2; }",
            "body { font-family: Segoe UI, Arial, sans-serif; max-width: 60em; margin: 2em auto;"
            " padding: 0 1em; line-height: 1.45; color: #222; }",
            "h1 { font-size: 1.6em; } h2 { margin-top: 2em; border-bottom: 1px solid #ccc; }",
@@ -159,14 +169,23 @@ def render_html(blocks):
            "th { background: #eee; }",
            "@media print { pre { white-space: pre-wrap; } }",
            "</style>", "</head>", "<body>"]
+    contents = sections(blocks)
     for kind, data in blocks:
         if kind == "heading":
             level, text = data
+            if contents and level == 2:
+                out.append("<nav><h2>Sommaire</h2><ol>")
+                out += [f'<li><a href="#s{n}">{e(name)}</a></li>' for n, name in enumerate(contents, 1)]
+                out.append("</ol></nav>")
+                contents = []
+            if level == 2:
+                out.append(f'<h2 id="s{sections(blocks).index(text) + 1}">{e(text)}</h2>')
+                continue
             out.append(f"<h{level}>{e(text)}</h{level}>")
         elif kind == "paragraph":
             out.append(f"<p>{e(data)}</p>")
         elif kind == "code":
-            out.append("<pre>" + html.escape("\n".join(data)) + "</pre>")
+            out.append("<pre>" + html.escape("\n".join(data), quote=False) + "</pre>")
         elif kind == "list":
             tag = "ol" if data[0][0] else "ul"
             out.append(f"<{tag}>")
