@@ -3,7 +3,7 @@
 // outcomes are application-defined codes (bit 29 set: no Windows message has one), which a
 // console shows as unknown rather than as a wrong cause. Each value keeps one meaning: "retry
 // later" must stay distinguishable from "fix the machine". The administrators' table lives in
-// the guide on the media (deploi/LISEZMOI.txt); a test checks both agree.
+// the guide on the media (tools/deploi/guide.md); a test checks both agree.
 #pragma once
 
 namespace vex {

@@ -165,7 +165,7 @@ TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
     EXPECT_EQ(
         install({ q(media() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) })
             .code,
-        2);
+        processStatus(status::BadCommandLine));
 }
 
 TEST_F(InstallQuiet, MissingMediaFolderIsACopyFailure)
