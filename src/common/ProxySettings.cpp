@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <SimpleIni.h>
-
-#include <string>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -28,52 +26,84 @@ QString cheminAffiche(const QString& chemin)
     return QDir::toNativeSeparators(chemin);
 }
 
-std::string enUtf8(const QString& texte)
-{
-    return texte.toUtf8().toStdString();
-}
+// "wssntconfig.ini" as the system's profile functions read it, since Windows programs share it:
+// a line ends at LF only (a lone CR stays inside its line, blanks at its ends do not count), a
+// line "[name]" (up to its last "]") starts a section, any other line is a key "name=value",
+// comments and an unclosed "[" included; a name or a value ends at a NUL. A key is looked up in
+// the first section of its name only, and its first line there. The file is kept as its bytes:
+// a write changes, adds or removes the key's own line and nothing else.
+class FichierProfil {
+public:
+    // False when there is no file; raises EIniFileException when one is there but cannot be read.
+    bool charger(const QString& chemin);
+    // Empty when the key is missing or has no "=".
+    std::optional<QString> valeur(const QString& cle) const;
+    void ecrire(const QString& cle, const QString& valeur);
+    // Whether a line was removed.
+    bool supprimer(const QString& cle);
+    void enregistrer(const QString& chemin) const;
 
-// The comments SimpleIni would drop, those that no section or key follows: the ones ending the
-// file, or all of a file that holds nothing else.
-struct Commentaires {
-    QString debut;
-    QString fin;
+private:
+    struct Entree {
+        enum Genre { Vide, Section, Cle } genre = Vide;
+        QString nom;
+        std::optional<QString> valeur;
+    };
+    static Entree lire(const QByteArray& ligne);
+    qsizetype section() const;
+    QList<qsizetype> lignesDe(const QString& cle) const;
+    // Ends the last line with CR LF when it has no LF.
+    void terminer();
+    void insererApres(qsizetype i, const QString& texte);
+
+    QList<QByteArray> lignes_ { QByteArray() }; // without their LF; the last is empty after one
+    QList<Entree> entrees_ { Entree() };
 };
 
-// Cuts off `texte` the comments SimpleIni would drop, to be written back around the rest.
-Commentaires couperCommentaires(QString& texte)
+bool blanc(QChar c)
 {
-    const QStringList lignes = texte.split(u'\n');
-    qsizetype i = lignes.size() - 1;
-    bool commentaire = false;
-    for (; i >= 0; --i) {
-        const QString ligne = lignes.at(i).trimmed();
-        if (!ligne.isEmpty() && !ligne.startsWith(u';') && !ligne.startsWith(u'#'))
-            break;
-        commentaire = commentaire || !ligne.isEmpty();
-    }
-    if (!commentaire)
-        return {};
-    QStringList coupees = lignes.mid(i + 1);
-    while (coupees.constLast().trimmed().isEmpty())
-        coupees.removeLast();
-    texte = i < 0 ? QString() : lignes.mid(0, i + 1).join(u'\n') + u'\n';
-    QString resultat;
-    for (QString ligne : coupees) {
-        if (ligne.endsWith(u'\r'))
-            ligne.chop(1);
-        resultat += ligne + u'\n';
-    }
-    return i < 0 ? Commentaires { resultat, {} } : Commentaires { {}, resultat };
+    return c.isSpace() || c == u'\x1a'; // CR is one, and the DOS end of file
 }
 
-// Loads the settings file into `ini`, and the comments it would drop into `commentaires` when
-// given; false when there is no file. Raises EIniFileException when a file is there but cannot
-// be read.
-bool charger(const QString& chemin, CSimpleIniA& ini, Commentaires* commentaires = nullptr)
+QString sansBlancs(QString texte)
 {
-    ini.SetUnicode(true);
-    ini.SetSpaces(false); // "key=value", as the system's profile functions write it
+    qsizetype debut = 0;
+    qsizetype fin = texte.size();
+    while (debut < fin && blanc(texte.at(debut)))
+        ++debut;
+    while (fin > debut && blanc(texte.at(fin - 1)))
+        --fin;
+    return texte.mid(debut, fin - debut);
+}
+
+QString avantNul(const QString& texte)
+{
+    const qsizetype nul = texte.indexOf(QChar(u'\0'));
+    return nul < 0 ? texte : texte.left(nul);
+}
+
+bool memeNom(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+FichierProfil::Entree FichierProfil::lire(const QByteArray& ligne)
+{
+    const QString texte = sansBlancs(common::decodeAnsi(ligne));
+    if (texte.isEmpty())
+        return {};
+    const qsizetype crochet = texte.lastIndexOf(u']');
+    if (texte.front() == u'[' && crochet > 0)
+        return { Entree::Section, avantNul(texte.mid(1, crochet - 1)), {} };
+    const qsizetype egal = texte.indexOf(u'=');
+    if (egal < 0)
+        return { Entree::Cle, avantNul(texte), {} };
+    return { Entree::Cle, avantNul(sansBlancs(texte.left(egal))),
+        avantNul(sansBlancs(texte.mid(egal + 1))) };
+}
+
+bool FichierProfil::charger(const QString& chemin)
+{
     const QFileInfo info(chemin);
     if (!info.exists())
         return false;
@@ -83,32 +113,119 @@ bool charger(const QString& chemin, CSimpleIniA& ini, Commentaires* commentaires
     const QByteArray octets = fichier.readAll();
     if (fichier.error() != QFileDevice::NoError)
         throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
-    QString texte = common::decodeAnsi(octets);
-    // The parser ends at a NUL: kept, it would hide the rest of the file, and a value written
-    // after it would be lost.
-    texte.remove(QChar(u'\0'));
-    if (commentaires != nullptr)
-        *commentaires = couperCommentaires(texte);
-    if (ini.LoadData(enUtf8(texte)) < 0)
-        throw EIniFileException(u"Impossible de lire le fichier "_s + cheminAffiche(chemin));
+    lignes_ = octets.split('\n');
+    entrees_.clear();
+    for (const QByteArray& ligne : std::as_const(lignes_))
+        entrees_.append(lire(ligne));
     return true;
+}
+
+qsizetype FichierProfil::section() const
+{
+    const QString nom = QString::fromUtf16(kSectionProxy);
+    for (qsizetype i = 0; i < entrees_.size(); ++i)
+        if (entrees_.at(i).genre == Entree::Section && memeNom(entrees_.at(i).nom, nom))
+            return i;
+    return -1;
+}
+
+QList<qsizetype> FichierProfil::lignesDe(const QString& cle) const
+{
+    QList<qsizetype> trouvees;
+    const qsizetype debut = section();
+    if (debut < 0)
+        return trouvees;
+    for (qsizetype i = debut + 1; i < entrees_.size() && entrees_.at(i).genre != Entree::Section;
+         ++i)
+        if (entrees_.at(i).genre == Entree::Cle && memeNom(entrees_.at(i).nom, cle))
+            trouvees.append(i);
+    return trouvees;
+}
+
+std::optional<QString> FichierProfil::valeur(const QString& cle) const
+{
+    const QList<qsizetype> trouvees = lignesDe(cle);
+    if (trouvees.isEmpty() || !entrees_.at(trouvees.front()).valeur)
+        return std::nullopt;
+    QString texte = *entrees_.at(trouvees.front()).valeur;
+    // The profile functions drop the quotes around a value.
+    if (texte.size() >= 2 && (texte.front() == u'"' || texte.front() == u'\'')
+        && texte.back() == texte.front())
+        texte = texte.mid(1, texte.size() - 2);
+    return texte;
+}
+
+void FichierProfil::terminer()
+{
+    if (lignes_.last().isEmpty())
+        return;
+    if (!lignes_.last().endsWith('\r'))
+        lignes_.last().append('\r');
+    lignes_.append(QByteArray());
+    entrees_.append(Entree());
+}
+
+void FichierProfil::insererApres(qsizetype i, const QString& texte)
+{
+    if (i == lignes_.size() - 1)
+        terminer();
+    lignes_.insert(i + 1, common::encodeAnsi(texte) + '\r');
+    entrees_.insert(i + 1, lire(lignes_.at(i + 1)));
+}
+
+void FichierProfil::ecrire(const QString& cle, const QString& valeur)
+{
+    const QString ligne = cle + u'=' + valeur;
+    const QList<qsizetype> trouvees = lignesDe(cle);
+    if (!trouvees.isEmpty()) {
+        const qsizetype i = trouvees.front();
+        const bool cr = lignes_.at(i).endsWith('\r');
+        lignes_[i] = common::encodeAnsi(ligne) + (cr ? "\r" : "");
+        entrees_[i] = lire(lignes_.at(i));
+        return;
+    }
+    qsizetype apres = section();
+    if (apres < 0) {
+        // A new section at the end, after a blank line as the system's functions write it.
+        const bool vide = lignes_.size() == 1 && lignes_.front().isEmpty();
+        terminer();
+        if (!vide)
+            insererApres(lignes_.size() - 2, QString());
+        insererApres(lignes_.size() - 2, u'[' + QString::fromUtf16(kSectionProxy) + u']');
+        insererApres(lignes_.size() - 2, ligne);
+        return;
+    }
+    // After the section's last key, so that comments and blank lines closing it stay after it.
+    for (qsizetype i = apres + 1; i < entrees_.size() && entrees_.at(i).genre != Entree::Section;
+         ++i)
+        if (entrees_.at(i).genre == Entree::Cle && !entrees_.at(i).nom.startsWith(u';')
+            && !entrees_.at(i).nom.startsWith(u'#'))
+            apres = i;
+    insererApres(apres, ligne);
+}
+
+bool FichierProfil::supprimer(const QString& cle)
+{
+    const QList<qsizetype> trouvees = lignesDe(cle);
+    for (auto i = trouvees.crbegin(); i != trouvees.crend(); ++i) {
+        if (*i == lignes_.size() - 1) { // the last line: the LF before it stays
+            lignes_.last().clear();
+            entrees_.last() = Entree();
+        } else {
+            lignes_.removeAt(*i);
+            entrees_.removeAt(*i);
+        }
+    }
+    return !trouvees.isEmpty();
 }
 
 // Replaces the file whole (temporary file, then rename), so that a failed write never leaves
 // it half written. A file the user may not write is refused even where the folder would let a
 // rename go through.
-void enregistrer(const QString& chemin, const CSimpleIniA& ini, const Commentaires& commentaires)
+void FichierProfil::enregistrer(const QString& chemin) const
 {
     const QString erreur = u"Impossible d'écrire dans le fichier "_s + cheminAffiche(chemin);
-    std::string texte;
-    if (ini.Save(texte) < 0)
-        throw EIniFileException(erreur);
-    QString contenu = commentaires.debut + QString::fromUtf8(texte);
-    if (!commentaires.fin.isEmpty() && !contenu.isEmpty() && !contenu.endsWith(u'\n'))
-        contenu += u'\n';
-    QByteArray octets = common::encodeAnsi(contenu + commentaires.fin);
-    octets.replace("\r\n", "\n");
-    octets.replace("\n", "\r\n");
+    const QByteArray octets = lignes_.join('\n');
     const QFileInfo info(chemin);
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         throw EIniFileException(erreur);
@@ -117,12 +234,6 @@ void enregistrer(const QString& chemin, const CSimpleIniA& ini, const Commentair
         throw EIniFileException(erreur + u" : "_s + fichier.errorString());
     if (fichier.write(octets) != octets.size() || !fichier.commit())
         throw EIniFileException(erreur + u" : "_s + fichier.errorString());
-}
-
-QString valeur(const CSimpleIniA& ini, const QString& cle, const char* defaut)
-{
-    const std::string section = enUtf8(QString::fromUtf16(kSectionProxy));
-    return QString::fromUtf8(ini.GetValue(section.c_str(), enUtf8(cle).c_str(), defaut));
 }
 
 QString minusculesAscii(QString texte)
@@ -193,10 +304,11 @@ QString FichierConfigProxy(const ProxySettingsPlace& place)
 bool HasCustomProxyConfig(const ProxySettingsPlace& place)
 {
     try {
-        CSimpleIniA ini;
-        if (!charger(FichierConfigProxy(place), ini))
+        FichierProfil fichier;
+        if (!fichier.charger(FichierConfigProxy(place)))
             return false;
-        return valeur(ini, QString::fromUtf16(kCleProxyServeur), "NONE") != u"NONE"_s;
+        return fichier.valeur(QString::fromUtf16(kCleProxyServeur)).value_or(u"NONE"_s)
+            != u"NONE"_s;
     } catch (const std::exception&) {
         journaliser(place, u"HasCustomProxyConfig"_s,
             u"Impossible de lire la config proxy dans le fichier INI !"_s);
@@ -207,13 +319,13 @@ bool HasCustomProxyConfig(const ProxySettingsPlace& place)
 QString ReadDataFromConfig(const QString& key, const ProxySettingsPlace& place)
 {
     const QString chemin = FichierConfigProxy(place);
-    CSimpleIniA ini;
-    if (!charger(chemin, ini)) {
+    FichierProfil fichier;
+    if (!fichier.charger(chemin)) {
         journaliser(place, u"ReadDataFromConfig"_s,
             u"Fichier "_s + cheminAffiche(chemin) + u" inexistant."_s);
         return {};
     }
-    return valeur(ini, key, "");
+    return fichier.valeur(key).value_or(QString());
 }
 
 QString ReadCryptedDataFromConfig(const QString& key, const ProxySettingsPlace& place)
@@ -231,24 +343,18 @@ void WriteCryptedDataToConfig(
     TSimpleCrypt chiffre;
     chiffre.Crypter(value);
     const QString chemin = FichierConfigProxy(place);
-    CSimpleIniA ini;
-    Commentaires commentaires;
-    charger(chemin, ini, &commentaires);
-    const std::string section = enUtf8(QString::fromUtf16(kSectionProxy));
-    ini.SetValue(section.c_str(), enUtf8(key).c_str(), enUtf8(chiffre.ResultAsHex()).c_str());
-    enregistrer(chemin, ini, commentaires);
+    FichierProfil fichier;
+    fichier.charger(chemin);
+    fichier.ecrire(key, chiffre.ResultAsHex());
+    fichier.enregistrer(chemin);
 }
 
 void DeleteDataFromConfig(const QString& key, const ProxySettingsPlace& place)
 {
     const QString chemin = FichierConfigProxy(place);
-    CSimpleIniA ini;
-    Commentaires commentaires;
-    if (!charger(chemin, ini, &commentaires))
-        return;
-    const std::string section = enUtf8(QString::fromUtf16(kSectionProxy));
-    if (ini.Delete(section.c_str(), enUtf8(key).c_str()))
-        enregistrer(chemin, ini, commentaires);
+    FichierProfil fichier;
+    if (fichier.charger(chemin) && fichier.supprimer(key))
+        fichier.enregistrer(chemin);
 }
 
 void SaveProxyConfiguration(const TProxyData& data, const ProxySettingsPlace& place)

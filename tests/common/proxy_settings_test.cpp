@@ -256,6 +256,97 @@ TEST_F(ProxySettings, ANulByteHidesNothingThatFollowsIt)
     EXPECT_EQ(ReadCryptedDataFromConfig(u"proxy_serveur"_s, place()), u"p"_s);
 }
 
+// The file is shared with Windows programs: it is read as the system's profile functions read it.
+TEST_F(ProxySettings, LinesReadAsTheSystemsProfileFunctionsReadThem)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string file;
+        QString server; // proxy_serveur of [CONFIGPROXY] as stored
+    } cases[] = {
+        { "[CONFIGPROXY]\r\n[\r\nproxy_serveur=41\r\n", u"41"_s }, // an unclosed "[" is one line
+        { "[CONFIGPROXY]\r\n; note\rproxy_serveur=41\r\n", QString() }, // a lone CR ends no line
+        { "[CONFIGPROXY]\r\nproxy_serveur=41\r\nproxy_serveur=42\r\n", u"41"_s },
+        { "[CONFIGPROXY]\r\nproxy_serveur=41\r\n[CONFIGPROXY]\r\nproxy_serveur=42\r\n", u"41"_s },
+        { "[CONFIGPROXY]\r\n[AUTRE]\r\n[configproxy]\r\nproxy_serveur=42\r\n", QString() },
+        { "[CONFIGPROXY]\r\nproxy_serveur = \"41\" \r\n", u"41"_s },
+        { "[CONFIGPROXY]\r\nproxy_serveur=41\0 42\r\n"s, u"41"_s },
+    };
+    for (const auto& c : cases) {
+        ecrire(ini(), c.file);
+        EXPECT_EQ(ReadDataFromConfig(u"proxy_serveur"_s, place()), c.server) << c.file;
+    }
+}
+
+// A write replaces, adds or removes the key's own line and leaves every other byte as it was.
+TEST_F(ProxySettings, AWriteChangesOnlyItsOwnLine)
+{
+    using namespace std::string_literals;
+    const std::string port = "proxy_port=" + chiffre(u"8080"_s).toStdString() + "\r\n";
+    const struct {
+        std::string before;
+        bool erase; // proxy_port removed, else written "8080"
+        std::string after;
+    } cases[] = {
+        { "; poste\r\n[GENERAL]\r\nlangue = fr\r\n[CONFIGPROXY] ; salle 12\r\nproxy_port=1\r\n; "
+          "fin",
+            false,
+            "; poste\r\n[GENERAL]\r\nlangue = fr\r\n[CONFIGPROXY] ; salle 12\r\n" + port
+                + "; fin" },
+        { "[CONFIGPROXY]\r\nproxy_serveur=41\r\n\r\n; fin\r\n[AUTRE]\r\nx=1", false,
+            "[CONFIGPROXY]\r\nproxy_serveur=41\r\n" + port + "\r\n; fin\r\n[AUTRE]\r\nx=1" },
+        { "[CONFIGPROXY]\r\n; t\rproxy_active=42\r\nx\0y=1\n"s, false,
+            "[CONFIGPROXY]\r\n; t\rproxy_active=42\r\nx\0y=1\n"s + port },
+        { "[x\r\nproxy_serveur=41\r\n\r\n; t\rproxy_active=42", false,
+            "[x\r\nproxy_serveur=41\r\n\r\n; t\rproxy_active=42\r\n\r\n[CONFIGPROXY]\r\n" + port },
+        { "#\r\0\0[\0\0\r"s, false, "#\r\0\0[\0\0\r\n\r\n[CONFIGPROXY]\r\n"s + port },
+        { "[CONFIGPROXY]\r\n; salle 12\r\nproxy_port=1\r\nproxy_serveur=41\r\n", true,
+            "[CONFIGPROXY]\r\n; salle 12\r\nproxy_serveur=41\r\n" },
+        { "[CONFIGPROXY]\nproxy_serveur=41\nproxy_port=1", true,
+            "[CONFIGPROXY]\nproxy_serveur=41\n" },
+    };
+    for (const auto& c : cases) {
+        ecrire(ini(), c.before);
+        if (c.erase)
+            DeleteDataFromConfig(u"proxy_port"_s, place());
+        else
+            WriteCryptedDataToConfig(u"proxy_port"_s, u"8080"_s, place());
+        EXPECT_EQ(vex::test::readFile(ini()), c.after) << c.before;
+    }
+}
+
+// Two files the fuzzer made: a value written was not read back behind an unclosed "[" and
+// NUL bytes, and a key hidden behind a lone CR came into [CONFIGPROXY] when another was written.
+TEST_F(ProxySettings, FuzzedFilesReadBackAndKeepTheOtherKeys)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string file;
+        QString key;
+        QString value;
+    } cases[] = {
+        { "#\r\0\0\0\0\0\0\0\0\0\0\0[\0\0\0\0\r"s, u"proxy_username"_s, QString(QChar(u'\0')) },
+        { "[9Gi080\x01[9G\r\n; tr1itrai080\x01[9G\r\n; t\r\x03me\x88\r\0\xd0`\0\0sse\x01"
+          "[CONFIGPROXY]\r\nproxy_serveur=374A79817A\n\r\n; t\rproxy_active=\x99"
+          "F24\n\r\n; tr[9Gi087\x01\"8ke \x03mot0\x01[\x03"
+          "9me\x88\r\0 deasse\x01["s,
+            u"proxy_port"_s, QString::fromLatin1("8ptPd=1B7\0\0\0Q5"s) },
+    };
+    const QString keys[] = { u"proxy_serveur"_s, u"proxy_port"_s, u"proxy_username"_s,
+        u"proxy_password"_s, u"proxy_active"_s };
+    for (const auto& c : cases) {
+        ecrire(ini(), c.file);
+        std::map<QString, QString> others;
+        for (const QString& key : keys)
+            if (key != c.key)
+                others[key] = ReadDataFromConfig(key, place());
+        WriteCryptedDataToConfig(c.key, c.value, place());
+        EXPECT_EQ(ReadCryptedDataFromConfig(c.key, place()), c.value);
+        for (const auto& [key, value] : others)
+            EXPECT_EQ(ReadDataFromConfig(key, place()), value) << key.toStdString();
+    }
+}
+
 TEST_F(ProxySettings, AFileThatCannotBeWrittenRaises)
 {
     ecrire(dossier_ / "fichier", "x");

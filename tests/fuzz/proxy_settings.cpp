@@ -22,6 +22,12 @@ bool survivesCipher(const QString& text)
     return true;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void checkCipher(const QString& text)
 {
     common::TabByte bytes;
@@ -66,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (keys[i] != key)
                 fuzz::check(common::ReadDataFromConfig(keys[i], place) == others[i],
                     "writing one key leaves the others");
+
+        const QByteArray written = readFile(common::FichierConfigProxy(place));
+        common::WriteCryptedDataToConfig(key, value, place);
+        fuzz::check(readFile(common::FichierConfigProxy(place)) == written,
+            "writing the same value again changes nothing");
+        common::DeleteDataFromConfig(key, place);
+        fuzz::check(common::ReadDataFromConfig(key, place).isEmpty(), "a removed key is gone");
+        for (std::size_t i = 0; i < std::size(keys); ++i)
+            if (keys[i] != key)
+                fuzz::check(common::ReadDataFromConfig(keys[i], place) == others[i],
+                    "removing one key leaves the others");
     } catch (const common::EIniFileException&) {
         // A file the settings cannot be read from or written to is reported, not a crash.
     }
