@@ -10,9 +10,11 @@
 #include "widgets.h"
 #include "window_fixture.h"
 
+#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -258,7 +260,15 @@ protected:
             vendorServer().setHttpFault("404", "/sv/*");
             vendorServer().setFtpFault("drop-retr");
             break;
-        case Situation::NotPublishedPastItsDate: vendorServer().unpublish("instchr14.exe"); break;
+        case Situation::NotPublishedPastItsDate:
+            vendorServer().unpublish("instchr14.exe");
+            // Announced in the workstation's short format.
+            vendorServer().setVersionAnswer("*",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<reponse><version>14.0.2</version>"
+                "<date>02/09/2024</date><dateversion>"
+                    + QLocale().toString(QDate(2024, 9, 9), QLocale::ShortFormat).toStdString()
+                    + "</dateversion></reponse>");
+            break;
         case Situation::SignatureMissing:
             vendorServer().publish(
                 "instchr14.exe", script(), vex::test::VendorServer::Signing::Unsigned);
