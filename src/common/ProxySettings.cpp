@@ -373,7 +373,7 @@ void SaveProxyConfiguration(const TProxyData& data, const ProxySettingsPlace& pl
         WriteCryptedDataToConfig(cles[i], valeurs[i], place);
 }
 
-void GetProxyConfiguration(TProxyData& data, const ProxySettingsPlace& place)
+void GetProxyConfiguration(TProxyData& data, const ProxySettingsPlace& place, const QString& url)
 {
     data.UserName.clear();
     data.Password.clear();
@@ -398,7 +398,7 @@ void GetProxyConfiguration(TProxyData& data, const ProxySettingsPlace& place)
         u"système…"_s);
     TProxyData systeme;
     try {
-        GetSystemProxyInfo(QString(), systeme, place);
+        GetSystemProxyInfo(url, systeme, place);
     } catch (const std::exception& e) {
         journaliser(place, kContexteConfiguration,
             kErreurProxySysteme + NomClasseErreur(e) + u' ' + MessageErreur(e));
@@ -460,14 +460,22 @@ quint32 GetProxyInfoForUrl(const QString& url, TProxyInfo& info, platform::Platf
         config = platform::SystemProxyConfig();
         config.autoDetect = true;
     }
+    const auto machine = [&info, &platform] {
+        const platform::SystemProxyConfig reglage = platform.machineProxyConfig();
+        info.ProxyURL = QString::fromStdU16String(reglage.proxy);
+        info.ProxyBypass = QString::fromStdU16String(reglage.proxyBypass);
+        return !info.ProxyURL.isEmpty();
+    };
     if (!config.autoDetect && config.autoConfigUrl.empty()) {
         info.ProxyURL = QString::fromStdU16String(config.proxy);
         info.ProxyBypass = QString::fromStdU16String(config.proxyBypass);
+        if (info.ProxyURL.isEmpty())
+            machine();
         return 0;
     }
     const platform::ProxyForUrl trouve = platform.proxyForUrl(url.toStdU16String(), config);
     if (!trouve.found)
-        return kErreurDetectionProxy;
+        return machine() ? 0 : kErreurDetectionProxy;
     info.ProxyURL = QString::fromStdU16String(trouve.proxy);
     info.ProxyBypass = QString::fromStdU16String(trouve.proxyBypass);
     info.ProxyAutoDetected = true;

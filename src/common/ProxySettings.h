@@ -59,8 +59,10 @@ struct ProxySettingsPlace {
 // The full path of the settings file: "wssntconfig.ini" in the folder.
 QString FichierConfigProxy(const ProxySettingsPlace& place);
 
-// The settings in force: the file's custom settings, else the system's.
-void GetProxyConfiguration(TProxyData& data, const ProxySettingsPlace& place);
+// The settings in force: the file's custom settings, else the system's for `url`, the address
+// about to be fetched (an automatic configuration may name a proxy per address).
+void GetProxyConfiguration(
+    TProxyData& data, const ProxySettingsPlace& place, const QString& url = {});
 bool HasCustomProxyConfig(const ProxySettingsPlace& place);
 // The stored (enciphered) value of a key of [CONFIGPROXY], empty when missing.
 QString ReadDataFromConfig(const QString& key, const ProxySettingsPlace& place);
@@ -74,7 +76,8 @@ void SaveProxyConfiguration(const TProxyData& data, const ProxySettingsPlace& pl
 
 // Fills `data` from the system for `url`; never raises (a failure means no proxy).
 void GetSystemProxyInfo(const QString& url, TProxyData& data, const ProxySettingsPlace& place);
-// 0 on success, else the system error code.
+// 0 on success, else the system error code. When the user's settings give no proxy, the
+// machine's own setting applies (an account without settings of its own: a scheduled task).
 quint32 GetProxyInfoForUrl(const QString& url, TProxyInfo& info, platform::Platform& platform);
 
 } // namespace vex::common

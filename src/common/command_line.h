@@ -27,6 +27,14 @@ struct ParsedCommandLine {
 // Whether `argument` is written as an option ("/x", "-x", "/?").
 bool isOption(const QString& argument);
 
+// Whether `argument` is the option `name` (lower case), with a value or not: "/quiet",
+// "-QUIET", "/quiet=oui".
+bool namesOption(const QString& argument, const QString& name);
+
+// `arguments` without the options of Qt's own ("-platform offscreen", "-style=fusion",
+// "-reverse"...), which the application object reads and the programs leave to it.
+QStringList withoutQtOptions(const QStringList& arguments);
+
 // Reads `arguments` (without the program) against the options and words a program accepts.
 ParsedCommandLine parseCommandLine(
     const QStringList& arguments, const QList<Option>& options, const QStringList& words);

@@ -97,6 +97,9 @@ struct ProxyForUrl {
     std::u16string proxyBypass;
 };
 
+// Whether a person sits in front of the program.
+enum class Attendance { Attended, Unattended };
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -145,9 +148,12 @@ public:
         = 0;
     // Starts a program and waits for it; nullopt when it cannot be started. On Windows it
     // goes through the shell as Explorer starts a program (a program asking for administrator
-    // rights gets the elevation prompt), without our standard handles.
+    // rights gets the elevation prompt), without our standard handles. Unattended, the shell
+    // is told that no one is there: no prompt of its own (the security warning of a file from
+    // the Internet) may wait for an answer.
     virtual std::optional<int> runAndWait(const fs::path& program,
-        const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {})
+        const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {},
+        Attendance attendance = Attendance::Attended)
         = 0;
     // Whether a program's exit code means success.
     virtual bool isSuccessExitCode(int exitCode) = 0;
@@ -166,6 +172,9 @@ public:
     // --- network ---
     virtual SystemProxyConfig currentUserProxyConfig() = 0;
     virtual ProxyForUrl proxyForUrl(std::u16string_view url, const SystemProxyConfig& config) = 0;
+    // The machine's own proxy setting, for programs that run without a user's settings (a
+    // service, a task of the computer account); empty when none is set.
+    virtual SystemProxyConfig machineProxyConfig() = 0;
 };
 
 // The platform of this process: the implementation compiled for the target (builtIn(), defined

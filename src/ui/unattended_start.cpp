@@ -17,12 +17,11 @@ namespace vex::ui {
 
 namespace {
 
+// "/quiet=…" too: the line is refused then, and its usage must not wait in a box either.
 bool quietAsked(const QStringList& arguments)
 {
-    return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
-        return common::isOption(argument)
-            && argument.mid(1).compare(u"quiet"_s, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(arguments.begin(), arguments.end(),
+        [](const QString& argument) { return common::namesOption(argument, u"quiet"_s); });
 }
 
 // The usage goes where someone can read it without anyone having to answer: the standard
@@ -58,6 +57,7 @@ std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgra
     QStringList raw;
     for (int i = 1; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
+    raw = common::withoutQtOptions(raw);
     if (raw.isEmpty())
         return std::nullopt;
     if (program.wordsOpenWindow && std::none_of(raw.begin(), raw.end(), common::isOption))
@@ -76,8 +76,8 @@ std::optional<int> startUnattended(int argc, char** argv, const UnattendedProgra
     QList<common::Option> options = program.options;
     options << common::Option { u"quiet"_s, false } << common::Option { u"log"_s, true };
     // The application's own reading keeps every character of a path on Windows.
-    const common::ParsedCommandLine line
-        = common::parseCommandLine(QCoreApplication::arguments().mid(1), options, program.words);
+    const common::ParsedCommandLine line = common::parseCommandLine(
+        common::withoutQtOptions(QCoreApplication::arguments().mid(1)), options, program.words);
 
     if (line.help || !line.error.isEmpty() || !line.has(u"quiet"_s)) {
         QString text = program.usage;

@@ -2,6 +2,7 @@
 
 #include "common/window_contract.h"
 #include "vexinstall/curl_transfer.h"
+#include "vexinstall/network_errors.h"
 #include "vexinstall/package_file.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ struct TTelechargementHttp::Answer {
     bool begun = false;
     PackageFile* file = nullptr;
     QString writeError; // our own text when the body could not be stored
+    bool writeFailed = false; // ... because the disk refused it
 };
 
 std::optional<int> pourcentageProgression(std::int64_t count, std::int64_t length, bool chunked)
@@ -111,6 +113,7 @@ size_t TTelechargementHttp::writeBody(const char* data, size_t bytes)
     HttpWork(answer.offset + answer.received);
     if (!answer.file->write(data, static_cast<std::int64_t>(bytes))) {
         answer.writeError = answer.file->errorText();
+        answer.writeFailed = true;
         return 0;
     }
     return bytes;
@@ -149,6 +152,7 @@ bool TTelechargementHttp::beginBody()
     }
     if (!answer.file->begin(resume, description)) {
         answer.writeError = answer.file->errorText();
+        answer.writeFailed = true;
         return false;
     }
     return true;
@@ -169,8 +173,10 @@ void TTelechargementHttp::HttpWork(std::int64_t AWorkCount)
     }
 }
 
-void TTelechargementHttp::fail(long status, const QString& errorText, const QString& statusText)
+void TTelechargementHttp::fail(
+    EchecTransfert kind, long status, const QString& errorText, const QString& statusText)
 {
+    FEchec = kind;
     FError = u"Impossible de télécharger depuis "_s + settings_.packageBaseAddress()
         + u"\nErreur HTTP "_s + QString::number(status) + u" : "_s + errorText + u" | "_s
         + statusText;
@@ -203,10 +209,10 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
 {
     if (QFileInfo::exists(ALocalFile))
         QFile::remove(ALocalFile);
-    FSignatureRefusee = false;
+    FEchec = EchecTransfert::Aucun;
     if (settings_.signingPublicKey.isEmpty()) {
         // Nothing that cannot be verified is fetched.
-        FSignatureRefusee = true;
+        FEchec = EchecTransfert::Signature;
         FError = QString::fromUtf16(kCleSignatureAbsente);
         return false;
     }
@@ -255,24 +261,33 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
     CURLcode code = transfer.run(tick_, cancelled_);
     long status = transfer.statusCode();
     if (transfer.proxyRefused()) {
-        fail(status, QString::fromUtf16(kRefusProxy), answer.reason);
+        fail(EchecTransfert::Indisponible, status, QString::fromUtf16(kRefusProxy), answer.reason);
+        return false;
+    }
+    if (code != CURLE_OK && answer.writeFailed) {
+        fail(EchecTransfert::Ecriture, status, answer.writeError, answer.reason);
         return false;
     }
     if (code != CURLE_OK) {
-        fail(status, answer.writeError.isEmpty() ? transfer.errorText(code) : answer.writeError,
+        fail(answer.writeError.isEmpty() ? genreEchec(code) : EchecTransfert::Indisponible, status,
+            answer.writeError.isEmpty() ? transfer.errorText(code) : answer.writeError,
             answer.reason);
         return false;
     }
     if (status >= 300) {
-        fail(status,
+        // A server in trouble may answer later; a refusal stays one.
+        fail(status >= 500 ? EchecTransfert::Reseau : EchecTransfert::Indisponible, status,
             status < 400 ? u"redirection non suivie"_s : u"le serveur a refusé la demande"_s,
             answer.reason);
         return false;
     }
-    if (status != 200 && status != 206)
+    if (status != 200 && status != 206) {
+        FEchec = EchecTransfert::Indisponible;
         return false;
+    }
     if (!answer.begun && !beginBody()) { // an empty package still becomes a file
-        fail(status, answer.writeError, answer.reason);
+        fail(answer.writeFailed ? EchecTransfert::Ecriture : EchecTransfert::Indisponible, status,
+            answer.writeError, answer.reason);
         return false;
     }
 
@@ -280,12 +295,12 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
     if (!signature) {
         file.discard();
         FError = signatureAbsente();
-        FSignatureRefusee = true;
+        FEchec = EchecTransfert::Signature;
         return false;
     }
     if (std::optional<QString> refused = file.complete(*signature, settings_.signingPublicKey)) {
         FError = *refused;
-        FSignatureRefusee = *refused != file.errorText();
+        FEchec = genreRefus(file);
         return false;
     }
     return QFileInfo::exists(ALocalFile);

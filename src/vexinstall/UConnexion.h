@@ -3,6 +3,7 @@
 
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
+#include "vexinstall/transfer_failure.h"
 
 #include <QString>
 
@@ -47,8 +48,8 @@ public:
 
     // Text of the last failure, empty when none.
     QString FError;
-    // The last failure was the package's signature (missing, wrong, or no key to check it).
-    bool FSignatureRefusee = false;
+    // The kind of the last failure, Aucun when none.
+    EchecTransfert FEchec = EchecTransfert::Aucun;
 
 private:
     struct Answer;
@@ -56,7 +57,8 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     size_t writeBody(const char* data, size_t bytes);
     bool beginBody();
-    void fail(long status, const QString& errorText, const QString& statusText);
+    void fail(
+        EchecTransfert kind, long status, const QString& errorText, const QString& statusText);
     std::optional<QByteArray> fetchSignature(const QString& ATargetFile);
 
     Settings settings_;

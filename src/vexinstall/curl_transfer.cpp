@@ -104,7 +104,10 @@ void CurlTransfer::configureFtp(const QString& path, const Settings& settings)
         curl_easy_setopt(easy_, CURLOPT_CAINFO, settings.caFile.toUtf8().constData());
     else // Windows' own certificate store (libcurl ignores this where the system has none)
         curl_easy_setopt(easy_, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-    curl_easy_setopt(easy_, CURLOPT_FTPPORT, "-"); // active mode: we listen
+    // Passive mode (EPSV, then PASV): the data connection goes out from the school like the
+    // control one, which its router lets through; active mode only after useActiveMode().
+    curl_easy_setopt(easy_, CURLOPT_FTPPORT, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy_, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
 }
@@ -170,6 +173,30 @@ CURLcode CurlTransfer::run(
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy_)
             return message->data.result;
     return CURLE_RECV_ERROR;
+}
+
+bool CurlTransfer::passiveFailed(CURLcode code) const
+{
+    if (active_)
+        return false;
+    curl_off_t count = 0;
+    curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &count);
+    if (count > 0)
+        return false; // the data connection was there: the transfer broke later
+    switch (code) {
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_COULDNT_CONNECT: return true;
+    case CURLE_OPERATION_TIMEDOUT: return !stalled_;
+    default: return false;
+    }
+}
+
+void CurlTransfer::useActiveMode()
+{
+    active_ = true;
+    curl_easy_setopt(easy_, CURLOPT_FTPPORT, "-");
 }
 
 long CurlTransfer::statusCode() const

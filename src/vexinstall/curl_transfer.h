@@ -26,8 +26,8 @@ public:
     void configure(const QString& url, const Settings& settings, const RequestProxy& proxy);
     // The vendor FTP server of the settings: explicit TLS on the control connection ("AUTH
     // TLS", then "PBSZ 0" and "PROT C"), TLS 1.2 or newer, peer and host verified against the
-    // trust store of the settings, active mode, binary, never a proxy. `path` is relative to
-    // the log-in folder.
+    // trust store of the settings, passive mode (EPSV, then PASV), binary, never a proxy.
+    // `path` is relative to the log-in folder.
     void configureFtp(const QString& path, const Settings& settings);
     // Another address on the same connection.
     void setUrl(const QString& url);
@@ -36,6 +36,12 @@ public:
     // asked at every turn: true aborts the transfer with CURLE_ABORTED_BY_CALLBACK.
     // For FTP, setUrl() takes a path relative to the log-in folder.
     CURLcode run(const std::function<void()>& tick, const std::function<bool()>& cancelled = {});
+
+    // The last FTP run found no passive data connection (the server refused EPSV and PASV, or
+    // its data port could not be reached) and active mode is not tried yet.
+    bool passiveFailed(CURLcode code) const;
+    // Active mode from here on: the server connects to a port of ours.
+    void useActiveMode();
 
     // The status code of the answer, -1 when none was received.
     long statusCode() const;
@@ -56,6 +62,7 @@ private:
     QString ftpBase_;
     int stallSeconds_ = 0;
     bool stalled_ = false; // the last run stopped on our own stall check
+    bool active_ = false; // FTP in active mode
     bool proxyCredentials_ = false;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "common/exit_status.h"
+#include "platform/platform.h"
 #include "vexinstall/ftp_download.h"
+#include "vexinstall/outcome.h"
 #include "vexinstall/settings.h"
 
 #include <QByteArray>
@@ -33,10 +35,8 @@ struct IssueTelechargement {
     bool panneau = false; // the warning panel opens
     QString message;
     bool invitation = false; // with the way to the manual procedure
-    ExitStatus statut = ExitStatus::Success; // what the program ends with if it ends here
-    // The FTP attempt's CodeFtp (0 when none was made): a run without a window tells a server
-    // it could not reach from one that would not give the package.
-    int codeFtp = 0;
+    Denouement denouement = Denouement::PaquetInstalle; // how the program ends if it ends here
+    QString messageHttp; // why the HTTP attempt failed, before the FTP one
 };
 
 // The page titles; an empty one keeps the caption the window was designed with.
@@ -123,8 +123,11 @@ public:
     // The desktop shortcut of the product (F4, and after a full package); raises on failure.
     void CreerRaccourci();
     // How the program ends as things stand: the last outcome (a refusal, a failed download,
-    // the manual procedure, a package's run), or a cancellation when nothing happened.
-    ExitStatus statut = ExitStatus::Cancelled;
+    // the manual procedure, a package's run), or nothing done; statut() is its exit status.
+    Denouement denouement = Denouement::RienFait;
+    ExitStatus statut() const { return statutDe(denouement); }
+    // Unattended: no one can answer a question or a prompt of the system.
+    platform::Attendance presence = platform::Attendance::Attended;
     // The length of one second of the installation's pauses (tests shorten it).
     std::chrono::milliseconds seconde { 1000 };
 
@@ -158,8 +161,8 @@ private:
     void noterExecution(const ResultatExecution& run);
     // Why the last supplied package was refused, for its page.
     QString refus_;
-    // The last FTP transfer's package was refused for its signature.
-    bool signatureRefusee_ = false;
+    // Why the last FTP transfer failed.
+    EchecTransfert echecFtp_ = EchecTransfert::Aucun;
 
     // The version service moved the product to its next edition (a later query keeps it so).
     bool editionSuivante_ = false;

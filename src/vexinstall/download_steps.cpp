@@ -18,12 +18,7 @@ namespace vex::vexinstall {
 namespace {
 
 // The end of a full package run from a file already on the workstation.
-QString felicitations(const QString& version)
-{
-    return u"Félicitations ! L'installation est à présent terminée.\n\nUn raccourci nommé "
-           "\"Chronalis "_s
-        + version + u"\" a été placé sur votre Bureau Windows."_s;
-}
+const QString kFelicitations = u"Félicitations ! L'installation est à présent terminée.\n\n"_s;
 
 QString nomAffiche(const QString& fichier)
 {
@@ -40,7 +35,7 @@ int DownloadCentre::TelechargerFTP(const QString& fichier, bool avecDate, QStrin
     demande.fichierLocal = FFichierINSTALL_LOCAL;
     demande.avecDate = avecDate;
     demande.strDateVersion = strDateVersion;
-    demande.signatureRefusee = &signatureRefusee_;
+    demande.echec = &echecFtp_;
     return vexinstall::TelechargerFTP(settings_, demande, message, Taille, window, page);
 }
 
@@ -53,7 +48,7 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
         issue.panneau = true;
         issue.invitation = true;
         issue.message = QString::fromUtf16(kCleSignatureAbsente);
-        issue.statut = statut = ExitStatus::SignatureRefused;
+        issue.denouement = denouement = Denouement::SignatureRefusee;
         // The manual update procedure names the package a user installs by hand.
         if (!complet)
             FFichierDL = NomPaquetInteractif();
@@ -61,13 +56,14 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     }
 
     bool http = false;
-    bool signatureHttp = false;
+    EchecTransfert echecHttp = EchecTransfert::Aucun;
     try {
         TTelechargementHttp attempt(
-            settings_, proxyForRequests(programFolder_, platform_),
+            settings_, proxyForRequests(programFolder_, platform_, AdressePaquet()),
             [&page](int position) { page.position(position); }, &window);
         http = attempt.Telechargement(FFichierDL, FFichierINSTALL_LOCAL);
-        signatureHttp = attempt.FSignatureRefusee;
+        echecHttp = attempt.FEchec;
+        issue.messageHttp = attempt.FError;
         if (!http && !complet && !attempt.FError.isEmpty())
             window.error(attempt.FError);
     } catch (const std::exception& error) {
@@ -81,7 +77,6 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     if (window.cancelled())
         return issue;
 
-    signatureRefusee_ = false;
     QString message;
     const int code = TelechargerFTP(FFichierDL, complet, message, window, page);
     if (code == FtpTelecharge) {
@@ -91,11 +86,10 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     issue.panneau = true;
     issue.message = message;
     issue.invitation = code != FtpPasEncoreDisponible;
-    issue.codeFtp = code;
     // A package that arrived over either transport with a wrong signature is not a network
     // matter.
-    issue.statut = statut = signatureRefusee_ || signatureHttp ? ExitStatus::SignatureRefused
-                                                               : ExitStatus::RetryLater;
+    issue.denouement = denouement
+        = denouementDe(echecHttp == EchecTransfert::Signature ? echecHttp : echecFtp_);
     if (!complet && issue.invitation)
         FFichierDL = NomPaquetInteractif();
     return issue;
@@ -112,12 +106,15 @@ void DownloadCentre::terminerInstallationComplete(
 {
     if (!reussi)
         return;
+    const QString raccourci = u"Un raccourci nommé \"Chronalis "_s + _strVersionForte + u'"';
     try {
         CreerRaccourci();
+        window.inform(message + raccourci + u" a été placé sur votre Bureau Windows."_s);
     } catch (const std::exception&) {
-        // The shortcut is a convenience: the installation itself went well.
+        // Installed, but without what the user starts it with.
+        denouement = Denouement::EcritureImpossible;
+        window.error(message + raccourci + u" n'a pas pu être placé sur votre Bureau Windows."_s);
     }
-    window.inform(message);
     try {
         CreerDossierReseau(platform_, strNomExeFinal);
     } catch (const std::exception&) { }
@@ -126,26 +123,18 @@ void DownloadCentre::terminerInstallationComplete(
 void DownloadCentre::noterExecution(const ResultatExecution& run)
 {
     blInstallationTerminee = run.reussi;
-    if (!run.reussi)
-        statut = ExitStatus::Failed;
-    else if (run.code == exitCode(ExitStatus::RestartStarted))
-        statut = ExitStatus::RestartStarted;
-    else if (run.code == exitCode(ExitStatus::RestartNeeded))
-        statut = ExitStatus::RestartNeeded;
-    else
-        statut = ExitStatus::Success;
+    denouement = denouementExecution(run.reussi, run.code);
 }
 
 void DownloadCentre::InstallerComplet(WindowContract& window)
 {
     SupprimerManuels(platform_, programFolder_);
-    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    ResultatExecution run
+        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
     noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
-    terminerInstallationComplete(window, run.reussi,
-        u"Installation terminée. Un raccourci nommé \"Chronalis "_s + _strVersionForte
-            + u"\" a été placé sur votre Bureau Windows."_s);
+    terminerInstallationComplete(window, run.reussi, u"Installation terminée. "_s);
     Attendre(window, 5 * seconde);
 }
 
@@ -161,13 +150,15 @@ bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract&
                   "quand même ?"_s))
             return true;
         refus_ = nonInstalle + u'.';
-        statut = ExitStatus::Cancelled;
+        // Without a person, no one could have accepted it.
+        denouement = presence == platform::Attendance::Attended ? Denouement::PaquetNonConfirme
+                                                                : Denouement::SignatureRefusee;
         return false;
     }
     if (settings_.signingPublicKey.isEmpty()) {
         window.error(QString::fromUtf16(kCleSignatureAbsente));
         refus_ = nonInstalle + u" : sa signature ne peut pas être vérifiée."_s;
-        statut = ExitStatus::SignatureRefused;
+        denouement = Denouement::SignatureRefusee;
         return false;
     }
     std::string why;
@@ -177,7 +168,7 @@ bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract&
             + u" n'est pas installé : sa signature n'est pas celle de l'éditeur.\n"_s
             + QString::fromStdString(why));
         refus_ = nonInstalle + u" : sa signature n'est pas celle de l'éditeur."_s;
-        statut = ExitStatus::SignatureRefused;
+        denouement = Denouement::SignatureRefusee;
         return false;
     }
     return true;
@@ -204,7 +195,8 @@ bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress*
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
     SupprimerManuels(platform_, programFolder_);
-    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    ResultatExecution run
+        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
     noterExecution(run);
     if (!run.reussi) {
         if (page)
@@ -214,7 +206,7 @@ bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress*
     }
     if (page)
         page->texte(u"Installation réussie ! Vous pouvez fermer cette fenêtre."_s);
-    terminerInstallationComplete(window, true, felicitations(_strVersionForte));
+    terminerInstallationComplete(window, true, kFelicitations);
     Attendre(window, 5 * seconde);
     return true;
 }
@@ -223,7 +215,8 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 {
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
-    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    ResultatExecution run
+        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
     noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
@@ -232,7 +225,8 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 
 void DownloadCentre::InstallerMiseAJour(WindowContract& window)
 {
-    ResultatExecution run = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window);
+    ResultatExecution run
+        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
     noterExecution(run);
     Attendre(window, 5 * seconde);
     if (!run.reussi) {

@@ -2,6 +2,7 @@
 
 #include "common/window_contract.h"
 #include "vexinstall/curl_transfer.h"
+#include "vexinstall/network_errors.h"
 #include "vexinstall/package_file.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ struct Retrieval {
     std::int64_t offset = 0;
     std::int64_t received = 0;
     std::int64_t tailleKo = 0;
+    bool writeFailed = false;
     QElapsedTimer sinceShown;
 
     void show()
@@ -43,8 +45,10 @@ struct Retrieval {
     {
         auto* retrieval = static_cast<Retrieval*>(self);
         const auto bytes = static_cast<std::int64_t>(size * count);
-        if (!retrieval->file->write(data, bytes))
+        if (!retrieval->file->write(data, bytes)) {
+            retrieval->writeFailed = true;
             return 0;
+        }
         retrieval->received += bytes;
         if (!retrieval->sinceShown.isValid() || retrieval->sinceShown.elapsed() >= 40)
             retrieval->show();
@@ -87,15 +91,16 @@ QDate lireDateCourte(const QString& text)
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
     std::int64_t& Taille, WindowContract& window, PageProgress& page)
 {
-    auto refuserSignature = [&demande] {
-        if (demande.signatureRefusee)
-            *demande.signatureRefusee = true;
-    };
-    if (settings.signingPublicKey.isEmpty()) {
-        refuserSignature();
-        message = QString::fromUtf16(kCleSignatureAbsente);
+    auto echouer = [&demande, &message](EchecTransfert genre, const QString& texte) {
+        if (demande.echec)
+            *demande.echec = genre;
+        message = texte;
         return FtpEchec;
-    }
+    };
+    if (demande.echec)
+        *demande.echec = EchecTransfert::Aucun;
+    if (settings.signingPublicKey.isEmpty())
+        return echouer(EchecTransfert::Signature, QString::fromUtf16(kCleSignatureAbsente));
     page.position(0);
     const std::function<void()> tick = [&window] { window.tick(); };
     const std::function<bool()> cancelled = [&window] { return window.cancelled(); };
@@ -111,9 +116,20 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &nothing);
         CURLcode code = ftp.run(tick, cancelled);
         if (code != CURLE_OK) {
+            if (demande.echec)
+                *demande.echec = EchecTransfert::Reseau;
             message = u"Connexion FTP impossible : "_s + ftp.errorText(code);
             return FtpConnexionImpossible;
         }
+        // A data transfer, in active mode when passive mode found no way through.
+        auto transferer = [&] {
+            CURLcode result = ftp.run(tick, cancelled);
+            if (ftp.passiveFailed(result)) {
+                ftp.useActiveMode();
+                result = ftp.run(tick, cancelled);
+            }
+            return result;
+        };
 
         // SIZE: no 213 answer leaves the size unknown. MDTM (the server's modification time)
         // tells a partial file of this very file from one of an earlier build of the same size.
@@ -128,8 +144,8 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             curl_easy_getinfo(easy, CURLINFO_FILETIME_T, &modified);
         } else if (code != CURLE_REMOTE_FILE_NOT_FOUND && code != CURLE_FTP_COULDNT_RETR_FILE) {
             // A missing file only leaves the size unknown (not published yet).
-            message = ftp.errorText(code);
-            return FtpEchec;
+            return echouer(
+                genreEchec(code), u"Téléchargement FTP impossible : "_s + ftp.errorText(code));
         }
         Taille = size <= 0 ? 1024 : size;
         const std::int64_t octets = Taille;
@@ -154,10 +170,8 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             description.ftpTime = ftpTime;
             if (resume)
                 description.httpValidator = file.description().httpValidator;
-            if (!file.begin(resume, description)) {
-                message = file.errorText();
-                return FtpEchec;
-            }
+            if (!file.begin(resume, description))
+                return echouer(EchecTransfert::Ecriture, file.errorText());
             Retrieval retrieval;
             retrieval.file = &file;
             retrieval.page = &page;
@@ -169,9 +183,13 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &retrieval);
             // Large blocks: fewer writes and digest calls per gigabyte.
             curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
-            code = ftp.run(tick, cancelled);
+            code = transferer();
+            // The partial file stays for the next attempt.
+            if (code != CURLE_OK && retrieval.writeFailed)
+                return echouer(EchecTransfert::Ecriture, file.errorText());
             if (code != CURLE_OK)
-                return FtpEchec; // the partial file stays for the next attempt
+                return echouer(
+                    genreEchec(code), u"Téléchargement FTP impossible : "_s + ftp.errorText(code));
             retrieval.show();
             page.texte(u"Téléchargement terminé. Décompression en cours..."_s);
             window.tickNow();
@@ -181,19 +199,13 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
             curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t { 0 });
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &SmallSink::onBody);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &signature);
-            if (ftp.run(tick, cancelled) != CURLE_OK) {
+            if (transferer() != CURLE_OK) {
                 file.discard();
-                refuserSignature();
-                message = signatureAbsente();
-                return FtpEchec;
+                return echouer(EchecTransfert::Signature, signatureAbsente());
             }
             if (std::optional<QString> refused
-                = file.complete(signature.bytes, settings.signingPublicKey)) {
-                if (*refused != file.errorText()) // not a disk fault
-                    refuserSignature();
-                message = *refused;
-                return FtpEchec;
-            }
+                = file.complete(signature.bytes, settings.signingPublicKey))
+                return echouer(genreRefus(file), *refused);
             return FtpTelecharge;
         }
 
@@ -201,16 +213,16 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
         const QString phrase = !demande.strDateVersion.isEmpty() && demande.avecDate
             ? u"Sortie prévue le "_s + demande.strDateVersion + u'.'
             : u"Merci de réessayer ultérieurement."_s;
-        message = u"Le fichier n'est pas encore disponible. "_s + phrase;
         const QDate sortie = lireDateCourte(demande.strDateVersion);
-        if (sortie.isValid() && demande.aujourdhui > sortie) {
-            message = u"Impossible de télécharger automatiquement le fichier."_s;
-            return FtpEchec;
-        }
+        if (sortie.isValid() && demande.aujourdhui > sortie)
+            return echouer(EchecTransfert::Indisponible,
+                u"Impossible de télécharger automatiquement le fichier."_s);
+        if (demande.echec)
+            *demande.echec = EchecTransfert::PasEncoreDisponible;
+        message = u"Le fichier n'est pas encore disponible. "_s + phrase;
         return FtpPasEncoreDisponible;
     } catch (const std::exception& error) {
-        message = QString::fromLocal8Bit(error.what());
-        return FtpEchec;
+        return echouer(EchecTransfert::Indisponible, QString::fromLocal8Bit(error.what()));
     }
 }
 

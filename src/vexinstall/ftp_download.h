@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexinstall/settings.h"
+#include "vexinstall/transfer_failure.h"
 
 #include <QDate>
 #include <QString>
@@ -39,12 +40,12 @@ struct DemandeFtp {
     bool avecDate = false; // the release date may be named
     QString strDateVersion; // announced release date, the workstation's short date format
     QDate aujourdhui = QDate::currentDate();
-    // When given, set when the package arrived but its signature was missing or wrong.
-    bool* signatureRefusee = nullptr;
+    // When given, receives the kind of the failure (Aucun when the package arrived).
+    EchecTransfert* echec = nullptr;
 };
 
-// Fetches the package. `message` receives the warning text of codes 2 to 4 (it is left as it
-// was when a retrieval breaks off); `Taille` ends in kilobytes.
+// Fetches the package. `message` receives the warning text of codes 2 to 4; `Taille` ends in
+// kilobytes.
 int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString& message,
     std::int64_t& Taille, WindowContract& window, PageProgress& page);
 

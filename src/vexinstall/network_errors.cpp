@@ -45,15 +45,28 @@ bool erreurAvecReponseServeur(CURLcode code)
     }
 }
 
+EchecTransfert genreEchec(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK: return EchecTransfert::Aucun;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE: return EchecTransfert::Indisponible;
+    default: return EchecTransfert::Reseau;
+    }
+}
+
 QString texteErreurReseau(CURLcode code, const QString& serverReply)
 {
     QString text = phrase(code);
     if (text.isEmpty())
         text = u"erreur de transfert : "_s + QString::fromUtf8(curl_easy_strerror(code));
-    text[0] = text[0].toUpper();
-    if (!serverReply.isEmpty())
-        text += u" ("_s + serverReply + u')';
-    return text;
+    if (serverReply.isEmpty())
+        return text;
+    // One parenthesis: the reply joins the phrase's own remark.
+    if (text.endsWith(u')'))
+        return text.chopped(1) + u", "_s + serverReply + u')';
+    return text + u" ("_s + serverReply + u')';
 }
 
 } // namespace vex::vexinstall

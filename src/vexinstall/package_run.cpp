@@ -31,7 +31,7 @@ QString nomAffiche(const QString& fichier)
 } // namespace
 
 ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
-    const QString& parametres, bool visible, WindowContract& window)
+    const QString& parametres, bool visible, WindowContract& window, platform::Attendance presence)
 {
     Q_UNUSED(visible); // a package starts with its own window; hidden runs do not occur
     const QFileDevice::Permissions execute
@@ -44,10 +44,10 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
     if (!parametres.isEmpty())
         arguments.push_back(parametres.toStdString());
     // The wait runs beside the window, which keeps painting and answering.
-    std::future<std::optional<int>> fin
-        = std::async(std::launch::async, [&platform, program = toPath(fichier), arguments] {
-              return platform.runAndWait(program, arguments, {});
-          });
+    std::future<std::optional<int>> fin = std::async(
+        std::launch::async, [&platform, program = toPath(fichier), arguments, presence] {
+            return platform.runAndWait(program, arguments, {}, presence);
+        });
     while (fin.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         window.tick();
     std::optional<int> code;

@@ -10,9 +10,7 @@
 namespace vex {
 class WindowContract;
 }
-namespace vex::platform {
-class Platform;
-}
+#include "platform/platform.h"
 
 namespace vex::vexinstall {
 
@@ -26,7 +24,8 @@ struct ResultatExecution {
 // the exit codes the platform counts as success. The file gets the execute permission it needs
 // (on Windows any program file runs).
 ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
-    const QString& parametres, bool visible, WindowContract& window);
+    const QString& parametres, bool visible, WindowContract& window,
+    platform::Attendance presence = platform::Attendance::Attended);
 
 // Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder);

@@ -2,6 +2,7 @@
 
 #include "common/exit_status.h"
 #include "common/quiet_window.h"
+#include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall/package_installation.h"
 
@@ -46,6 +47,7 @@ int telechargementSilencieux(
 {
     DownloadCentre centre(demande.programFolder, demande.settings, platform);
     centre.seconde = demande.seconde;
+    centre.presence = platform::Attendance::Unattended;
     AutoriserPareFeu(platform, centre.programFolder());
     QDir::setCurrent(centre.programFolder());
     centre.TrouverDossierProgramFiles();
@@ -55,7 +57,8 @@ int telechargementSilencieux(
 
     if (std::optional<QString> echec = centre.LireProduit()) {
         log.write(u"Erreur : "_s + *echec);
-        return exitCode(ExitStatus::SourceAbsent);
+        centre.denouement = Denouement::ProduitIllisible;
+        return exitCode(centre.statut());
     }
     log.write(centre.titres.pnTitreLogiciel);
 
@@ -76,40 +79,52 @@ int telechargementSilencieux(
         centre.ChoisirPaquetComplet();
 
     PageJournal page(log);
-    if (!miseAJour && centre.blInstallationDepuisCD
-        && QFileInfo::exists(centre.FFichierINSTALL_LOCAL)) {
-        if (!centre.InstallerPaquetPresent(fenetre, page)) {
+    if (!miseAJour && centre.blInstallationDepuisCD) {
+        // The package was to be copied beside the program: nothing is fetched in its place.
+        if (!QFileInfo::exists(centre.FFichierINSTALL_LOCAL)) {
+            log.write(u"Erreur : le paquet "_s
+                + QDir::toNativeSeparators(centre.FFichierINSTALL_LOCAL)
+                + u" est absent. Rien n'a été téléchargé : copiez-le dans ce dossier puis "
+                  "relancez « vexinstall /quiet cd »."_s);
+            centre.denouement = Denouement::PaquetAbsent;
+            return exitCode(centre.statut());
+        }
+        if (!centre.InstallerPaquetPresent(fenetre, page))
             log.write(u"Le paquet n'est pas installé : sans fenêtre, seul un paquet dont la "
                       "signature de l'éditeur est vérifiée s'installe."_s);
-            return exitCode(ExitStatus::SignatureRefused);
-        }
-        return exitCode(centre.statut);
+        return exitCode(centre.statut());
     }
 
     log.write(u"Téléchargement de "_s + centre.FFichierDL + u" depuis "_s + centre.AdressePaquet());
     const QString adresseManuelle = u"http://"_s + centre.AdresseNavigateur();
     const IssueTelechargement issue = centre.TelechargerPaquet(!miseAJour, fenetre, page);
     if (!issue.reussi) {
+        if (!issue.messageHttp.isEmpty())
+            log.write(u"Échec du téléchargement HTTP : "_s
+                + issue.messageHttp.split(u'\n').join(u" : "_s));
         if (!issue.message.isEmpty())
             log.write(u"Erreur : "_s + issue.message);
-        if (issue.statut == ExitStatus::SignatureRefused)
-            return exitCode(ExitStatus::SignatureRefused);
-        if (issue.codeFtp == FtpConnexionImpossible || issue.codeFtp == FtpPasEncoreDisponible) {
+        switch (centre.denouement) {
+        case Denouement::ReseauIndisponible:
+        case Denouement::PasEncoreDisponible:
             log.write(u"Le téléchargement sera à reprendre plus tard."_s);
-            return exitCode(ExitStatus::RetryLater);
+            break;
+        case Denouement::ProcedureManuelle:
+            // What the window's manual procedure would ask of a person.
+            if (miseAJour)
+                log.write(u"Procédure manuelle nécessaire : téléchargez la mise à jour "_s
+                    + centre.FFichierDL + u" depuis votre espace client ("_s + centre.strPageDLSV
+                    + u") ou depuis "_s + u"http://"_s + centre.AdresseNavigateur()
+                    + u", puis lancez-la sur le serveur."_s);
+            else
+                log.write(u"Procédure manuelle nécessaire : téléchargez "_s + adresseManuelle
+                    + u" avec un navigateur, copiez le fichier dans "_s
+                    + QDir::toNativeSeparators(centre.programFolder())
+                    + u" puis lancez « vexinstall /quiet cd »."_s);
+            break;
+        default: break;
         }
-        // What the window's manual procedure would ask of a person.
-        if (miseAJour)
-            log.write(u"Procédure manuelle nécessaire : téléchargez la mise à jour "_s
-                + centre.FFichierDL + u" depuis votre espace client ("_s + centre.strPageDLSV
-                + u") ou depuis "_s + u"http://"_s + centre.AdresseNavigateur()
-                + u", puis lancez-la sur le serveur."_s);
-        else
-            log.write(u"Procédure manuelle nécessaire : téléchargez "_s + adresseManuelle
-                + u" avec un navigateur, copiez le fichier dans "_s
-                + QDir::toNativeSeparators(centre.programFolder())
-                + u" puis lancez « vexinstall /quiet cd »."_s);
-        return exitCode(ExitStatus::ManualProcedureNeeded);
+        return exitCode(centre.statut());
     }
 
     log.write(u"Téléchargement terminé : "_s + centre.FFichierDL);
@@ -117,7 +132,7 @@ int telechargementSilencieux(
         centre.InstallerMiseAJour(fenetre);
     else
         centre.InstallerComplet(fenetre);
-    return exitCode(centre.statut);
+    return exitCode(centre.statut());
 }
 
 } // namespace vex::vexinstall

@@ -5,12 +5,13 @@
 
 namespace vex::vexinstall {
 
-RequestProxy proxyForRequests(const QString& programFolder, platform::Platform& platform)
+RequestProxy proxyForRequests(
+    const QString& programFolder, platform::Platform& platform, const QString& url)
 {
     // The installer copies its "wssntconfig.ini" beside the download centre, which keeps no log.
     common::TProxyData data;
     try {
-        common::GetProxyConfiguration(data, { programFolder, platform, {} });
+        common::GetProxyConfiguration(data, { programFolder, platform, {} }, url);
     } catch (const std::exception&) {
         return {}; // the system's settings could not be read: go direct
     }

@@ -22,7 +22,9 @@ struct RequestProxy {
 };
 
 // The proxy settings in force for `programFolder`: the custom settings of "wssntconfig.ini"
-// beside the program when present, else the system's.
-RequestProxy proxyForRequests(const QString& programFolder, platform::Platform& platform);
+// beside the program when present, else the system's for `url`, the address about to be
+// fetched.
+RequestProxy proxyForRequests(
+    const QString& programFolder, platform::Platform& platform, const QString& url);
 
 } // namespace vex::vexinstall

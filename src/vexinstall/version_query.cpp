@@ -85,7 +85,8 @@ int DownloadCentre::LireInfosVersion(
     QByteArray body;
     try {
         CurlTransfer transfer;
-        transfer.configure(address, settings_, proxyForRequests(programFolder_, platform_));
+        transfer.configure(
+            address, settings_, proxyForRequests(programFolder_, platform_, address));
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &body);
         const CURLcode code

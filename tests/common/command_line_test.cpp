@@ -57,5 +57,24 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases,
         LineCase { "LoneSign", { u"/"_s }, u"Paramètre inattendu : « / »"_s, {}, {} }),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST(CommandLine, QuietWithAValueStillNamesQuiet)
+{
+    EXPECT_TRUE(namesOption(u"/quiet"_s, u"quiet"_s));
+    EXPECT_TRUE(namesOption(u"-QUIET=oui"_s, u"quiet"_s));
+    EXPECT_TRUE(namesOption(u"/quiet="_s, u"quiet"_s));
+    EXPECT_FALSE(namesOption(u"/quieter"_s, u"quiet"_s));
+    EXPECT_FALSE(namesOption(u"quiet"_s, u"quiet"_s));
+}
+
+TEST(CommandLine, QtsOwnOptionsAreLeftToQt)
+{
+    const QStringList line { u"-platform"_s, u"offscreen"_s, u"/quiet"_s, u"-style=fusion"_s,
+        u"--reverse"_s, u"sv"_s, u"-qwindowtitle"_s, u"Titre"_s, u"/log=x.log"_s };
+    EXPECT_EQ(withoutQtOptions(line), (QStringList { u"/quiet"_s, u"sv"_s, u"/log=x.log"_s }));
+    // Ours, and what only looks like Qt's, stay.
+    const QStringList ours { u"/platform"_s, u"-PLATFORM"_s, u"-quiet"_s, u"-log=a"_s };
+    EXPECT_EQ(withoutQtOptions(ours), ours);
+}
+
 } // namespace
 } // namespace vex::common

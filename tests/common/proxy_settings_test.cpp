@@ -507,6 +507,49 @@ TEST_F(ProxySettings, UnreadableUserSettingsFallBackToAutomaticDetection)
     EXPECT_EQ(log().find("GetSystemProxyInfo"), std::string::npos) << log();
 }
 
+// An account without Internet settings of its own (the computer account of a scheduled task)
+// goes through the machine's setting; a user's setting that applies comes first.
+TEST_F(ProxySettings, TheMachineSettingWhenNoUserSettingApplies)
+{
+    struct Case {
+        const char* name;
+        platform::SystemProxyConfig user;
+        std::u16string detected; // what automatic configuration finds, empty for nothing
+        std::u16string machine;
+        QString host; // empty: no proxy
+    };
+    platform::SystemProxyConfig automatique;
+    automatique.autoDetect = true;
+    const Case cases[] = {
+        { "NoUserSetting", {}, {}, u"machine.local:3128", u"machine.local"_s },
+        { "DetectionFindsNothing", automatique, {}, u"machine.local:3128", u"machine.local"_s },
+        { "UserManualSettingFirst", manuel(u"p1:8080"_s), {}, u"machine.local:3128", u"p1"_s },
+        { "DetectionFirst", automatique, u"auto.local:8080", u"machine.local:3128",
+            u"auto.local"_s },
+        { "NoSettingAnywhere", {}, {}, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vex::test::TestPlatform plateforme;
+        plateforme.userProxyConfig = [&c] { return c.user; };
+        plateforme.proxyLookup = [&c](std::u16string_view, const platform::SystemProxyConfig&) {
+            platform::ProxyForUrl result;
+            result.found = !c.detected.empty();
+            result.proxy = c.detected;
+            return result;
+        };
+        plateforme.machineProxy = [&c] {
+            platform::SystemProxyConfig config;
+            config.proxy = c.machine;
+            return config;
+        };
+        TProxyData data;
+        GetProxyConfiguration(data, place(plateforme), u"http://www.chronalis.fr/sv/x.exe"_s);
+        EXPECT_EQ(data.Activated, !c.host.isEmpty());
+        EXPECT_EQ(data.Host, c.host);
+    }
+}
+
 TEST_F(ProxySettings, AFailingSystemLookupIsLoggedAsNoProxy)
 {
     PlateformeEnPanne plateforme;

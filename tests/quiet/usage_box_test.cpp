@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vex::test {
@@ -144,11 +146,21 @@ TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 
 TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
 {
-    QProcess process;
-    start(process, { u"/quiet"_s, u"/?"_s, u"/log="_s + q(root() / "client.log") }, true);
-    ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
-    EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
-    EXPECT_NE(readText(root() / "client.log").find("usage demandé"), std::string::npos);
+    // "/quiet=…" is refused, and is unattended all the same.
+    const std::pair<QStringList, const char*> lines[] = {
+        { { u"/quiet"_s, u"/?"_s }, "usage demandé" },
+        { { u"/quiet=oui"_s }, "« /quiet » ne prend pas de valeur" },
+    };
+    for (const auto& [arguments, logged] : lines) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const fs::path log = root() / "client.log";
+        fs::remove(log);
+        QProcess process;
+        start(process, arguments + QStringList { u"/log="_s + q(log) }, true);
+        ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
+        EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
+        EXPECT_NE(readText(log).find(logged), std::string::npos) << readText(log);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UsageOnADesktop, ::testing::Values(false, true),

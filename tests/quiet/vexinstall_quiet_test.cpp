@@ -30,10 +30,12 @@ enum class Setup {
     None,
     BothTransportsDown, // HTTP answers 500, the FTP server refuses the log-in
     Unsigned, // the package is published without its signature
-    Refused, // the web server refuses the package, the FTP server's data connection is refused
+    Absent, // on neither server, though its announced release date has passed
+    FtpCutOff, // the web server refuses the package, the FTP transfer breaks off half-way
     Failing, // the package ends with status 3
     UnsignedOnDisk, // "cd": an unsigned package already in the folder
     SignedOnDisk, // "cd": the vendor's package and its signature, copied by hand
+    NothingOnDisk, // "cd": the package was not copied
     NoDescriptor,
 };
 
@@ -45,6 +47,7 @@ struct DownloadCase {
     const char* marker; // in "paquet-installe.txt"; empty: the file must not exist
     bool shortcut;
     const char* logLine;
+    bool nothingFetched = false; // neither server was asked for the full package
 };
 
 class DownloadCases : public QuietTest, public ::testing::WithParamInterface<DownloadCase> { };
@@ -62,9 +65,14 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     case Setup::Unsigned:
         server().publish(kFull, failingPackage(0), VendorServer::Signing::Unsigned);
         break;
-    case Setup::Refused:
+    case Setup::Absent:
         server().setHttpFault("404", "/sv/*");
-        server().setFtpFault("refuse-data");
+        server().unpublish(kFull);
+        break;
+    case Setup::FtpCutOff:
+        server().publishOfSize(kFull, 3'000'000);
+        server().setHttpFault("404", "/sv/*");
+        server().setFtpFault("drop-retr");
         break;
     case Setup::Failing: server().publish(kFull, failingPackage(3)); break;
     case Setup::UnsignedOnDisk:
@@ -77,6 +85,7 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
         server().setHttpFault("500");
         break;
     case Setup::NoDescriptor: fs::remove(folder / "_logver.lic"); break;
+    case Setup::NothingOnDisk:
     case Setup::None: break;
     }
     const Outcome result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
@@ -95,6 +104,10 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
         std::string::npos)
         << result.log;
+    if (c.nothingFetched) {
+        EXPECT_EQ(server().counter("http /sv/" + kFull), 0);
+        EXPECT_EQ(server().counter("ftp logins"), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
@@ -110,14 +123,24 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
             "La signature du paquet est absente sur le serveur" },
         DownloadCase { "PackageFails", { u"/quiet"_s }, Setup::Failing, status::Failed, "echec",
             false, "s'est terminé avec le code 3." },
-        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Refused,
+        DownloadCase { "ManualProcedureNeeded", { u"/quiet"_s }, Setup::Absent,
             status::ManualProcedureNeeded, "", false,
             "Procédure manuelle nécessaire : téléchargez http://127.0.0.1:" },
+        // A broken transfer is the network's fault: the log says which transport and why.
+        DownloadCase { "FtpCutOff", { u"/quiet"_s }, Setup::FtpCutOff, status::RetryLater, "",
+            false, "Erreur : Téléchargement FTP impossible : le transfert a été interrompu" },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
-            Setup::UnsignedOnDisk, status::SignatureRefused, "", false,
-            "Réponse automatique : Non" },
+            Setup::UnsignedOnDisk, status::SignatureRefused, "", false, "Réponse automatique : Non",
+            true },
         DownloadCase { "SignedPackageOnDisk", { u"/quiet"_s, u"cd"_s }, Setup::SignedOnDisk, 0,
-            "complet", true, "est bien présent dans le répertoire. Installation en cours..." },
+            "complet", true, "est bien présent dans le répertoire. Installation en cours...",
+            true },
+        // "cd" installs what was copied, and fetches nothing in its place.
+        DownloadCase { "NoPackageOnDisk", { u"/quiet"_s, u"cd"_s }, Setup::NothingOnDisk,
+            status::SourceAbsent, "", false, "/srv/Chronalis/instchrr14.exe est absent.", true },
+        // Qt's own options are left to Qt.
+        DownloadCase { "QtOptionBeside", { u"-platform"_s, u"offscreen"_s, u"/quiet"_s },
+            Setup::None, 0, "complet", true, "Installation terminée." },
         DownloadCase { "NoDescriptor", { u"/quiet"_s }, Setup::NoDescriptor, status::SourceAbsent,
             "", false, "Erreur : " }),
     [](const auto& param) { return std::string(param.param.name); });
@@ -138,8 +161,8 @@ TEST_F(QuietTest, OptionWithoutItsValueGivesTheUsage)
 // the package as Windows would report it.
 class RestartingPlatform : public TestPlatform {
 public:
-    std::optional<int> runAndWait(
-        const Path&, const std::vector<std::string>& = {}, const Path& = {}) override
+    std::optional<int> runAndWait(const Path&, const std::vector<std::string>& = {},
+        const Path& = {}, platform::Attendance = platform::Attendance::Attended) override
     {
         return 3010;
     }

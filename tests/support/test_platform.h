@@ -20,9 +20,11 @@ public:
     std::optional<int> version;
     bool recordHiddenLines = false;
     std::vector<std::string> hiddenLines; // with recordHiddenLines
+    std::vector<platform::Attendance> attendances; // of every runAndWait
     std::function<platform::SystemProxyConfig()> userProxyConfig;
     std::function<platform::ProxyForUrl(std::u16string_view, const platform::SystemProxyConfig&)>
         proxyLookup;
+    std::function<platform::SystemProxyConfig()> machineProxy;
     platform::Registry* registryOverride = nullptr;
 
     platform::Registry& registry() override
@@ -62,9 +64,11 @@ public:
         return real_.open(fileOrUrl, arguments, workingDirectory);
     }
     std::optional<int> runAndWait(const Path& program,
-        const std::vector<std::string>& arguments = {}, const Path& workingDirectory = {}) override
+        const std::vector<std::string>& arguments = {}, const Path& workingDirectory = {},
+        platform::Attendance attendance = platform::Attendance::Attended) override
     {
-        return real_.runAndWait(program, arguments, workingDirectory);
+        attendances.push_back(attendance);
+        return real_.runAndWait(program, arguments, workingDirectory, attendance);
     }
     bool isSuccessExitCode(int exitCode) override { return real_.isSuccessExitCode(exitCode); }
     bool runHidden(const std::string& commandLine) override
@@ -88,6 +92,10 @@ public:
         std::u16string_view url, const platform::SystemProxyConfig& config) override
     {
         return proxyLookup ? proxyLookup(url, config) : real_.proxyForUrl(url, config);
+    }
+    platform::SystemProxyConfig machineProxyConfig() override
+    {
+        return machineProxy ? machineProxy() : real_.machineProxyConfig();
     }
 
 private:

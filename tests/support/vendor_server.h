@@ -84,8 +84,10 @@ public:
     // certificate for another host name), "plain-ftp" (no TLS at all; a log-in sent in clear is
     // counted as "ftp USER in clear"), "no-size", "drop-retr", "stall-retr" (half
     // the file, then nothing for 30 s), "refuse-data" (the active-mode data connection is
-    // refused: 425), "lost-data" (it never arrives), "small-file"; empty clears it. A server that
-    // accepts and never answers is vex::test::SilentServer (silent_server.h).
+    // refused: 425), "lost-data" (it never arrives), "small-file", "no-passive" (EPSV and PASV
+    // answered 502), "no-active" (PORT and EPRT answered 502), "no-transfer-mode" (all four);
+    // empty clears it. A server that accepts and never answers is vex::test::SilentServer
+    // (silent_server.h).
     void setFtpFault(const std::string& mode);
     // The answer of the version service for a query key ("0108-14.0"; "*" for any key).
     void setVersionAnswer(const std::string& key, const std::string& xml);

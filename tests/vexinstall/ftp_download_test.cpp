@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace vex::vexinstall;
 using vex::test::VendorServer;
@@ -208,15 +211,50 @@ TEST_F(FtpDownload, ServersWithoutAProvenIdentityAreRefused)
     }
 }
 
-TEST_F(FtpDownload, DroppedRetrievalGivesCode4AndKeepsOnlyThePartialFile)
+TEST_F(FtpDownload, DroppedRetrievalIsANetworkFailureAndKeepsOnlyThePartialFile)
 {
     vendorServer().publishOfSize(package, 3'000'000);
     vendorServer().setFtpFault("drop-retr");
+    EchecTransfert echec = EchecTransfert::Aucun;
+    demande.echec = &echec;
     EXPECT_EQ(fetch(), FtpEchec);
-    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(echec, EchecTransfert::Reseau);
+    EXPECT_EQ(message, u"Téléchargement FTP impossible : le transfert a été interrompu"_s);
     EXPECT_FALSE(atPackageName());
     EXPECT_TRUE(partialLeft());
 }
+
+// School networks: passive mode first (EPSV, then PASV), active mode only when passive finds
+// no way through.
+struct ModeCase {
+    const char* name;
+    const char* fault;
+    std::vector<const char*> sent; // data-connection commands the server saw
+    std::vector<const char*> notSent;
+};
+
+class TransferModes : public FtpDownload, public ::testing::WithParamInterface<ModeCase> { };
+
+TEST_P(TransferModes, PassiveFirstActiveAsTheFallback)
+{
+    const ModeCase& c = GetParam();
+    std::filesystem::path published = vendorServer().publishOfSize(package, 3'000'000);
+    vendorServer().setFtpFault(c.fault);
+    ASSERT_EQ(fetch(), FtpTelecharge) << message.toStdString() << vendorServer().logText();
+    EXPECT_TRUE(VendorServer::sameContent(published, demande.fichierLocal.toStdString()));
+    for (const char* command : c.sent)
+        EXPECT_GE(vendorServer().counter(std::string("ftp ") + command), 1) << command;
+    for (const char* command : c.notSent)
+        EXPECT_EQ(vendorServer().counter(std::string("ftp ") + command), 0) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransferModes,
+    ::testing::Values(ModeCase { "Passive", "", { "EPSV" }, { "PASV", "EPRT", "PORT" } },
+        // Active mode refused by the server, or by a firewall in front of the workstation.
+        ModeCase { "ActiveRefused", "no-active", { "EPSV" }, { "PASV", "EPRT", "PORT" } },
+        ModeCase { "ActiveDataPortRefused", "refuse-data", { "EPSV" }, { "EPRT", "PORT" } },
+        ModeCase { "PassiveRefused", "no-passive", { "EPSV", "PASV", "EPRT" }, {} }),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FtpDownload, UnknownSizeCountsAsNotPublished)
 {

@@ -192,7 +192,7 @@ TEST_F(HttpDownload, UnreachableServerGivesMinusOne)
     TTelechargementHttp http(unreachableSettings(), {});
     EXPECT_FALSE(download(http));
     EXPECT_TRUE(http.FError.contains(u"\nErreur HTTP -1 : "_s)) << http.FError.toStdString();
-    EXPECT_TRUE(http.FError.contains(u"Le serveur refuse la connexion ou ne répond pas"_s))
+    EXPECT_TRUE(http.FError.contains(u" : le serveur refuse la connexion ou ne répond pas"_s))
         << http.FError.toStdString();
     expectFolderHolds({});
 }

@@ -41,7 +41,8 @@ struct FaultCase {
     VendorServer::Params params;
     bool downloaded; // the package arrives whole (HTTP true, FTP code 1)
     // HTTP: the status that FError names, the libcurl failure whose text follows (CURLE_OK:
-    // our own text `text`), and the answer's status text after " | ".
+    // our own text `text`; `detail` is the reply it carries), and the answer's status text
+    // after " | ".
     long status = 0;
     CURLcode curlCode = CURLE_OK;
     const char* text = "";
@@ -53,6 +54,8 @@ struct FaultCase {
     const char* detail = "";
     // The vendor server's counter that shows the fault was met (empty: no vendor server).
     const char* met = "";
+    // The kind of the failure, which decides what follows.
+    EchecTransfert echec = EchecTransfert::Aucun;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -121,15 +124,18 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     bool downloaded = false;
     QString message;
     int ftpCode = 0;
+    EchecTransfert echec = EchecTransfert::Aucun;
     clock.start();
     if (c.protocol == Protocol::Http) {
         TTelechargementHttp http(settings, {}, {}, &window);
         downloaded = http.Telechargement(QString::fromStdString(package), local);
         message = http.FError;
+        echec = http.FEchec;
     } else {
         DemandeFtp demande;
         demande.fichier = QString::fromStdString(package);
         demande.fichierLocal = local;
+        demande.echec = &echec;
         std::int64_t taille = 0;
         IgnoredPage page;
         ftpCode = TelechargerFTP(settings, demande, message, taille, window, page);
@@ -141,11 +147,13 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
     RecordProperty("message", message.toStdString());
 
     EXPECT_EQ(downloaded, c.downloaded) << message.toStdString();
+    EXPECT_EQ(echec, c.echec) << message.toStdString();
     if (c.protocol == Protocol::Http && !c.downloaded) {
         const QString head = u"Impossible de télécharger depuis http://127.0.0.1:"_s
             + QString::number(settings.webPort) + u"/sv/\nErreur HTTP "_s
             + QString::number(c.status) + u" : "_s
-            + (c.curlCode == CURLE_OK ? QString::fromUtf8(c.text) : texteErreurReseau(c.curlCode));
+            + (c.curlCode == CURLE_OK ? QString::fromUtf8(c.text)
+                                      : texteErreurReseau(c.curlCode, QString::fromUtf8(c.detail)));
         EXPECT_TRUE(message.startsWith(head)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(u" | "_s + QString::fromUtf8(c.reason)))
             << message.toStdString();
@@ -202,56 +210,71 @@ TEST_P(NetworkFault, EndsInTimeWithTheRightMessageAndNoPackage)
 const char* const kHttpPackage = "http /sv/instchr14.exe";
 const char* const kNotYet
     = "Le fichier n'est pas encore disponible. Merci de réessayer ultérieurement.";
+constexpr EchecTransfert kReseau = EchecTransfert::Reseau;
+constexpr EchecTransfert kRefus = EchecTransfert::Indisponible;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Matrix, NetworkFault, ::testing::Values(
     // HTTP
     FaultCase { "Http_DroppedMidBody", Protocol::Http, Peer::Vendor, "drop", { { "after", "1000000" } },
-        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage },
+        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage, kReseau },
     FaultCase { "Http_StalledPastTheTimeout", Protocol::Http, Peer::Vendor, "stall",
         { { "after", "500000" }, { "seconds", "30" } },
-        false, 200, CURLE_OPERATION_TIMEDOUT, "", "OK", 0, "aucun octet reçu pendant 2 s", kHttpPackage },
+        false, 200, CURLE_OPERATION_TIMEDOUT, "", "OK", 0, "aucun octet reçu pendant 2 s",
+        kHttpPackage, kReseau },
     FaultCase { "Http_NotFound", Protocol::Http, Peer::Vendor, "404", {},
-        false, 404, CURLE_OK, "le serveur a refusé la demande", "Not Found", 0, "", kHttpPackage },
+        false, 404, CURLE_OK, "le serveur a refusé la demande", "Not Found", 0, "", kHttpPackage, kRefus },
     FaultCase { "Http_ServerError", Protocol::Http, Peer::Vendor, "500", {},
         false, 500, CURLE_OK, "le serveur a refusé la demande", "Internal Server Error", 0, "",
-        kHttpPackage },
+        kHttpPackage, kReseau },
     // Redirections are not followed, not even within the vendor host: the FTP attempt comes next.
     FaultCase { "Http_RedirectWithinTheHost", Protocol::Http, Peer::Vendor, "redirect",
         { { "to", "/sv/instchr14-copie.exe" } },
-        false, 302, CURLE_OK, "redirection non suivie", "Found", 0, "", kHttpPackage },
+        false, 302, CURLE_OK, "redirection non suivie", "Found", 0, "", kHttpPackage, kRefus },
     FaultCase { "Http_LengthThatLies", Protocol::Http, Peer::Vendor, "lying-length", { { "extra", "5000" } },
-        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage },
+        false, 200, CURLE_PARTIAL_FILE, "", "OK", 0, "", kHttpPackage, kReseau },
     FaultCase { "Http_Chunked", Protocol::Http, Peer::Vendor, "chunked", {},
         true, 0, CURLE_OK, "", "", 0, "", kHttpPackage },
     FaultCase { "Http_ServerDown", Protocol::Http, Peer::NothingListening, "", {},
-        false, -1, CURLE_COULDNT_CONNECT, "", "" },
+        false, -1, CURLE_COULDNT_CONNECT, "", "", 0, "", "", kReseau },
     FaultCase { "Http_AcceptsAndNeverAnswers", Protocol::Http, Peer::NeverAnswers, "", {},
-        false, -1, CURLE_OPERATION_TIMEDOUT, "", "" },
-    // FTP: a broken transfer leaves the message empty (code 4).
+        false, -1, CURLE_OPERATION_TIMEDOUT, "", "", 0, "", "", kReseau },
+    // FTP: a transfer cut off or stalled is a network failure, and says so.
     FaultCase { "Ftp_DroppedMidBody", Protocol::Ftp, Peer::Vendor, "drop-retr", {},
-        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp RETR instchr14.exe" },
+        false, 0, CURLE_OK, "Téléchargement FTP impossible : le transfert a été interrompu", "",
+        FtpEchec, "", "ftp RETR instchr14.exe", kReseau },
     FaultCase { "Ftp_StalledPastTheTimeout", Protocol::Ftp, Peer::Vendor, "stall-retr", {},
-        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp RETR stalled" },
+        false, 0, CURLE_OK,
+        "Téléchargement FTP impossible : le serveur ne répond plus (délai dépassé, aucun octet reçu "
+        "pendant 2 s)", "", FtpEchec, "", "ftp RETR stalled", kReseau },
     FaultCase { "Ftp_UntrustedCertificate", Protocol::Ftp, Peer::Vendor, "untrusted-cert", {},
-        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections" },
+        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections",
+        kReseau },
     FaultCase { "Ftp_WrongPassword", Protocol::Ftp, Peer::Vendor, "wrong-password", {},
-        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible, "530", "ftp connections" },
+        false, 0, CURLE_LOGIN_DENIED, "", "", FtpConnexionImpossible, "530", "ftp connections", kReseau },
     FaultCase { "Ftp_CertificateForAnotherHost", Protocol::Ftp, Peer::Vendor, "other-host-cert", {},
-        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections" },
+        false, 0, CURLE_PEER_FAILED_VERIFICATION, "", "", FtpConnexionImpossible, "", "ftp connections",
+        kReseau },
     FaultCase { "Ftp_PlainServerWithoutTls", Protocol::Ftp, Peer::Vendor, "plain-ftp", {},
-        false, 0, CURLE_USE_SSL_FAILED, "", "", FtpConnexionImpossible, "", "ftp connections" },
+        false, 0, CURLE_USE_SSL_FAILED, "", "", FtpConnexionImpossible, "", "ftp connections", kReseau },
     // Without a size the package counts as not published yet.
     FaultCase { "Ftp_NoSizeAnswer", Protocol::Ftp, Peer::Vendor, "no-size", {},
-        false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible, "", "ftp logins" },
-    FaultCase { "Ftp_DataConnectionRefused", Protocol::Ftp, Peer::Vendor, "refuse-data", {},
-        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp data refused" },
-    FaultCase { "Ftp_DataConnectionNeverArrives", Protocol::Ftp, Peer::Vendor, "lost-data", {},
-        false, 0, CURLE_OK, "", "", FtpEchec, "", "ftp data lost" },
+        false, 0, CURLE_OK, kNotYet, "", FtpPasEncoreDisponible, "", "ftp logins",
+        EchecTransfert::PasEncoreDisponible },
+    // Passive mode comes first: what stops an active-mode data connection does not matter.
+    FaultCase { "Ftp_ActiveDataConnectionRefused", Protocol::Ftp, Peer::Vendor, "refuse-data", {},
+        true, 0, CURLE_OK, "", "", FtpTelecharge, "", "ftp EPSV" },
+    FaultCase { "Ftp_ActiveDataConnectionNeverArrives", Protocol::Ftp, Peer::Vendor, "lost-data", {},
+        true, 0, CURLE_OK, "", "", FtpTelecharge, "", "ftp EPSV" },
+    // Neither mode gets a data connection.
+    FaultCase { "Ftp_NoDataConnectionAtAll", Protocol::Ftp, Peer::Vendor, "no-transfer-mode", {},
+        false, 0, CURLE_OK,
+        "Téléchargement FTP impossible : la connexion de données avec le serveur n'a pas pu être "
+        "établie", "", FtpEchec, "", "ftp EPRT", kReseau },
     FaultCase { "Ftp_ServerDown", Protocol::Ftp, Peer::NothingListening, "", {},
-        false, 0, CURLE_COULDNT_CONNECT, "", "", FtpConnexionImpossible },
+        false, 0, CURLE_COULDNT_CONNECT, "", "", FtpConnexionImpossible, "", "", kReseau },
     FaultCase { "Ftp_AcceptsAndNeverAnswers", Protocol::Ftp, Peer::NeverAnswers, "", {},
-        false, 0, CURLE_OPERATION_TIMEDOUT, "", "", FtpConnexionImpossible }),
+        false, 0, CURLE_OPERATION_TIMEDOUT, "", "", FtpConnexionImpossible, "", "", kReseau }),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 

@@ -1,19 +1,29 @@
 // How a run of the download centre ends: its exit status, a supplied package refused in "cd"
 // mode or after F5, the cursor over every question, the servers' texts shown as they are.
+#include "common/run_log.h"
+#include "files.h"
 #include "platform/platform.h"
+#include "test_platform.h"
 #include "vexinstall/package_signature.h"
+#include "vexinstall/quiet_download.h"
 #include "vexinstall/ui/Principale.h"
 #include "widgets.h"
 #include "window_fixture.h"
 
+#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace vex::vexinstall;
@@ -178,6 +188,153 @@ TEST_F(Outcome, UnreadableDescriptorEndsWithItsStatus)
     EXPECT_TRUE(window->finDemandee());
     EXPECT_EQ(window->statutSortie(), ExitStatus::SourceAbsent);
 }
+
+// The same situation ends with the same status from the window and from "/quiet": one table
+// of outcomes for both.
+enum class Situation {
+    Installed,
+    PackageFails, // the package ends with 3
+    PackageStartedARestart, // it ends with 1641, as Windows Installer does
+    BothTransportsDown, // HTTP answers 500, the FTP server refuses the log-in
+    FtpCutOff, // HTTP refuses the package, the FTP transfer breaks off half-way
+    NotPublishedPastItsDate, // on neither server, though its announced date has passed
+    SignatureMissing,
+    ShortcutNotWritten, // a folder holds the shortcut's name on the desktop
+};
+
+struct FaceCase {
+    const char* name;
+    Situation situation;
+    std::vector<const char*> boxes; // the window's messages, in order
+    ExitStatus status;
+    bool packageRuns;
+};
+
+// Runs packages for real; `code`, when set, stands for the exit code Windows would give.
+class PackagePlatform : public vex::test::TestPlatform {
+public:
+    std::optional<int> code;
+    std::optional<int> runAndWait(const Path& program, const std::vector<std::string>& arguments,
+        const Path& workingDirectory, vex::platform::Attendance attendance) override
+    {
+        std::optional<int> ended
+            = TestPlatform::runAndWait(program, arguments, workingDirectory, attendance);
+        return ended && code ? code : ended;
+    }
+    bool isSuccessExitCode(int exitCode) override
+    {
+        return exitCode == 0 || exitCode == 3010 || exitCode == 1641;
+    }
+};
+
+class BothFaces : public Outcome, public ::testing::WithParamInterface<FaceCase> {
+protected:
+    // The servers and the workstation as the situation wants them, for a new product folder.
+    QString prepare(const QString& name, PackagePlatform& platform)
+    {
+        vendorServer().reset();
+        vendorServer().setVersionAnswer("*", vex::test::kVersionAnswer);
+        const QString folder
+            = QString::fromStdString(vex::test::makeFolder(name.toStdString()).string()) + u'/';
+        QFile descriptor(folder + u"_logver.lic"_s);
+        EXPECT_TRUE(descriptor.open(QIODevice::WriteOnly));
+        descriptor.write("1;8;14.0;CHR;Chronalis;\r\n");
+        const std::filesystem::path shortcut = platform.desktopDirectory() / "Chronalis 14.0.LNK";
+        std::filesystem::remove_all(shortcut);
+        switch (GetParam().situation) {
+        case Situation::Installed: vendorServer().publish("instchr14.exe", script()); break;
+        case Situation::PackageFails:
+            vendorServer().publish("instchr14.exe", "#!/bin/sh\nexit 3\n" + std::string(3000, '#'));
+            break;
+        case Situation::PackageStartedARestart:
+            vendorServer().publish("instchr14.exe", script());
+            platform.code = 1641;
+            break;
+        case Situation::BothTransportsDown:
+            vendorServer().publish("instchr14.exe", script());
+            vendorServer().setHttpFault("500", "/sv/*");
+            vendorServer().setFtpFault("wrong-password");
+            break;
+        case Situation::FtpCutOff:
+            vendorServer().publishOfSize("instchr14.exe", 3'000'000);
+            vendorServer().setHttpFault("404", "/sv/*");
+            vendorServer().setFtpFault("drop-retr");
+            break;
+        case Situation::NotPublishedPastItsDate:
+            vendorServer().unpublish("instchr14.exe");
+            // Announced in the workstation's short format.
+            vendorServer().setVersionAnswer("*",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<reponse><version>14.0.2</version>"
+                "<date>02/09/2024</date><dateversion>"
+                    + QLocale().toString(QDate(2024, 9, 9), QLocale::ShortFormat).toStdString()
+                    + "</dateversion></reponse>");
+            break;
+        case Situation::SignatureMissing:
+            vendorServer().publish(
+                "instchr14.exe", script(), vex::test::VendorServer::Signing::Unsigned);
+            vendorServer().setHttpFault("404", "/sv/instchr14.exe");
+            break;
+        case Situation::ShortcutNotWritten:
+            vendorServer().publish("instchr14.exe", script());
+            std::filesystem::create_directories(shortcut);
+            break;
+        }
+        return folder;
+    }
+};
+
+TEST_P(BothFaces, SameStatus)
+{
+    const FaceCase& c = GetParam();
+    const std::vector<vex::platform::Attendance> attended(
+        c.packageRuns ? 1U : 0U, vex::platform::Attendance::Attended);
+    {
+        SCOPED_TRACE("window");
+        PackagePlatform platform;
+        const QString folder = prepare(u"Fenetre"_s, platform);
+        for (const char* box : c.boxes)
+            vex::test::messages().expect(MessageAnswer::Ok, QString::fromUtf8(box));
+        TfmPrincipale window({}, folder, serverSettings(), platform);
+        window.centre().seconde = std::chrono::milliseconds(1);
+        vex::test::click(&window, u"btInstallComplete"_s);
+        EXPECT_EQ(window.statutSortie(), c.status);
+        EXPECT_EQ(platform.attendances, attended);
+    }
+    {
+        SCOPED_TRACE("unattended");
+        PackagePlatform platform;
+        DemandeSilencieuse demande;
+        demande.programFolder = prepare(u"SansFenetre"_s, platform);
+        demande.settings = serverSettings();
+        vex::common::RunLog log(demande.programFolder + u"vexinstall.log"_s, u"vexinstall"_s);
+        EXPECT_EQ(telechargementSilencieux(demande, platform, log), vex::exitCode(c.status))
+            << vex::test::readFile((demande.programFolder + u"vexinstall.log"_s).toStdString());
+        // Nobody there: the shell is told so, and asks nothing.
+        const std::vector<vex::platform::Attendance> unattended(
+            c.packageRuns ? 1U : 0U, vex::platform::Attendance::Unattended);
+        EXPECT_EQ(platform.attendances, unattended);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BothFaces,
+    ::testing::Values(FaceCase { "Installed", Situation::Installed, { "Installation terminée." },
+                          ExitStatus::Success, true },
+        FaceCase { "PackageFails", Situation::PackageFails, { "s'est terminé avec le code 3." },
+            ExitStatus::Failed, true },
+        FaceCase { "PackageStartedARestart", Situation::PackageStartedARestart,
+            { "Installation terminée." }, ExitStatus::RestartStarted, true },
+        FaceCase { "BothTransportsDown", Situation::BothTransportsDown, {}, ExitStatus::RetryLater,
+            false },
+        FaceCase { "FtpCutOff", Situation::FtpCutOff, {}, ExitStatus::RetryLater, false },
+        FaceCase { "NotPublishedPastItsDate", Situation::NotPublishedPastItsDate, {},
+            ExitStatus::ManualProcedureNeeded, false },
+        FaceCase { "SignatureMissing", Situation::SignatureMissing, {},
+            ExitStatus::SignatureRefused, false },
+        FaceCase { "ShortcutNotWritten", Situation::ShortcutNotWritten,
+            { "Installation terminée. Un raccourci nommé \"Chronalis 14.0\" n'a pas pu être "
+              "placé sur votre Bureau Windows." },
+            ExitStatus::Failed, true }),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Every question and message comes with the usual cursor, whatever step shows it.
 TEST_F(Outcome, NoMessageUnderTheHourglass)

@@ -67,9 +67,10 @@ public:
         : code_(code)
     { }
     std::optional<int> runAndWait(const fs::path& program,
-        const std::vector<std::string>& arguments, const fs::path& workingDirectory) override
+        const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+        vex::platform::Attendance attendance) override
     {
-        if (!LinuxPlatform::runAndWait(program, arguments, workingDirectory))
+        if (!LinuxPlatform::runAndWait(program, arguments, workingDirectory, attendance))
             return std::nullopt;
         return code_;
     }

@@ -6,6 +6,7 @@
 #include "install/core/ULogger.h"
 #include "platform/platform.h"
 #include "proxy_server.h"
+#include "test_platform.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/ui/Principale.h"
 #include "widgets.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -111,6 +114,54 @@ TEST_F(ThroughProxy, VersionQueryAndHttpDownloadGoThroughIt)
     EXPECT_EQ(vendorServer().counter("http /sv/instchr14.exe"), 1);
     EXPECT_EQ(vendorServer().counter("http /sv/instchr14.exe.sig"), 1);
     EXPECT_EQ(vendorServer().counter("ftp connections"), 0);
+}
+
+// A school's automatic configuration names a proxy for some addresses only: it is asked about
+// the address each request fetches. The system's evaluation of the script (WinHTTP's on
+// Windows; Linux has none) is stood in for by a lookup that answers as such a script does: the
+// proxy for the vendor's web server, direct for anything else.
+class AutomaticProxy : public vex::test::WindowTest { };
+
+TEST_F(AutomaticProxy, IsAskedForTheAddressFetched)
+{
+    if (ProxyServer::program().empty())
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/install-deps.sh installs it)";
+    ProxyServer proxy(ProxyServer::Options {});
+    vendorServer().publish("instchr14.exe", script());
+
+    vex::test::TestPlatform platform;
+    platform.userProxyConfig = [] {
+        vex::platform::SystemProxyConfig config;
+        config.autoConfigUrl = u"http://127.0.0.1/proxy.pac";
+        return config;
+    };
+    std::vector<std::u16string> asked;
+    const std::u16string vendor
+        = QString::fromStdString(vendorServer().httpBase()).toStdU16String();
+    platform.proxyLookup = [&](std::u16string_view url, const vex::platform::SystemProxyConfig&) {
+        asked.emplace_back(url);
+        vex::platform::ProxyForUrl result;
+        result.found = url.starts_with(vendor + u'/');
+        if (result.found)
+            result.proxy = u"127.0.0.1:" + QString::number(proxy.port()).toStdU16String();
+        return result;
+    };
+    const QString folder = productFolder();
+    vex::test::messages().expect(MessageAnswer::Ok, u"Installation terminée."_s);
+    {
+        TfmPrincipale window({}, folder, serverSettings(), platform);
+        window.centre().seconde = std::chrono::milliseconds(1);
+        vex::test::click(&window, u"btInstallComplete"_s);
+        EXPECT_EQ(window.statutSortie(), vex::ExitStatus::Success);
+    }
+    EXPECT_TRUE(ran());
+    const std::u16string package = vendor + u"/sv/instchr14.exe";
+    EXPECT_NE(std::find(asked.begin(), asked.end(), package), asked.end());
+    const std::vector<std::string> requests = proxy.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(),
+                  "GET " + vendorServer().httpBase() + "/sv/instchr14.exe HTTP/1.1"),
+        requests.end())
+        << proxy.logText();
 }
 
 struct RefusalCase {

@@ -251,8 +251,10 @@ bool LinuxPlatform::open(const std::string& fileOrUrl, const std::vector<std::st
 }
 
 std::optional<int> LinuxPlatform::runAndWait(const fs::path& program,
-    const std::vector<std::string>& arguments, const fs::path& workingDirectory)
+    const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+    Attendance /*attendance*/)
 {
+    // Nothing here asks a person before a program starts.
     const auto found = findProgram(program.string());
     if (!found)
         return std::nullopt;

@@ -36,8 +36,8 @@ public:
     bool open(const std::string& fileOrUrl, const std::vector<std::string>& arguments = {},
         const fs::path& workingDirectory = {}) override;
     std::optional<int> runAndWait(const fs::path& program,
-        const std::vector<std::string>& arguments = {},
-        const fs::path& workingDirectory = {}) override;
+        const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {},
+        Attendance attendance = Attendance::Attended) override;
     bool isSuccessExitCode(int exitCode) override;
     bool runHidden(const std::string& commandLine) override;
 
@@ -46,6 +46,7 @@ public:
     // In system_proxy_linux.cpp.
     SystemProxyConfig currentUserProxyConfig() override;
     ProxyForUrl proxyForUrl(std::u16string_view url, const SystemProxyConfig& config) override;
+    SystemProxyConfig machineProxyConfig() override;
 
 private:
     FileRegistry registry_;

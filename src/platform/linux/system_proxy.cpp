@@ -2,7 +2,8 @@
 // https_proxy, ftp_proxy, their upper-case forms and no_proxy), rendered into the list form
 // Windows gives: one "host:port" for every protocol, or "scheme=host:port" entries joined by
 // ";", credentials after an "@" ("host:port@user:password"). Automatic configuration does not
-// exist here: asking for it gives no proxy.
+// exist here: asking for it gives no proxy. Nor is there a machine-wide setting apart from the
+// environment, which a service is given as its own: the machine's setting is empty.
 #include "platform/linux/linux_platform.h"
 #include "platform/text_encoding.h"
 
@@ -242,6 +243,11 @@ ProxyForUrl LinuxPlatform::proxyForUrl(std::u16string_view url, const SystemProx
     result.proxyBypass = config.proxyBypass;
     result.found = !result.proxy.empty();
     return result;
+}
+
+SystemProxyConfig LinuxPlatform::machineProxyConfig()
+{
+    return {};
 }
 
 } // namespace vex::platform

@@ -279,7 +279,8 @@ bool Win32Platform::open(const std::string& fileOrUrl, const std::vector<std::st
 }
 
 std::optional<int> Win32Platform::runAndWait(const fs::path& program,
-    const std::vector<std::string>& arguments, const fs::path& workingDirectory)
+    const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+    Attendance attendance)
 {
     // Through the shell's "open", as Explorer starts a program: a program whose manifest asks
     // for administrator rights gets the elevation prompt, where CreateProcess would fail with
@@ -296,6 +297,11 @@ std::optional<int> Win32Platform::runAndWait(const fs::path& program,
     info.cbSize = sizeof(info);
     info.fMask
         = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
+    // A package copied from a browser's download carries the mark of the web: the shell would
+    // ask whether to run it, and an unattended run would wait for ever. Its signature has been
+    // checked by then.
+    if (attendance == Attendance::Unattended)
+        info.fMask |= SEE_MASK_NOZONECHECKS;
     info.lpVerb = L"open";
     info.lpClass = L"exefile";
     info.lpFile = file.c_str();

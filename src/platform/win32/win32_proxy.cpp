@@ -1,5 +1,6 @@
-// The system proxy through WinHTTP: the current user's Internet settings, and the proxy for one
-// address by the system's own resolution (automatic detection, a configuration script).
+// The system proxy through WinHTTP: the current user's Internet settings, the proxy for one
+// address by the system's own resolution (automatic detection, a configuration script), and
+// the machine's own setting.
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
@@ -76,6 +77,23 @@ ProxyForUrl Win32Platform::proxyForUrl(std::u16string_view url, const SystemProx
     }
     // Not found when nothing could be detected: the caller says so.
     return result;
+}
+
+SystemProxyConfig Win32Platform::machineProxyConfig()
+{
+    // What "netsh winhttp set proxy" stores, for the accounts that have no Internet settings
+    // of their own (the computer account of a scheduled task or a start-up script).
+    WINHTTP_PROXY_INFO info {};
+    SystemProxyConfig config;
+    if (!::WinHttpGetDefaultProxyConfiguration(&info))
+        return config;
+    std::u16string proxy = take(info.lpszProxy);
+    std::u16string bypass = take(info.lpszProxyBypass);
+    if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY) {
+        config.proxy = std::move(proxy);
+        config.proxyBypass = std::move(bypass);
+    }
+    return config;
 }
 
 } // namespace vex::platform

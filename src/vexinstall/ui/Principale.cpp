@@ -172,7 +172,7 @@ void TfmPrincipale::LireProduit()
 {
     std::optional<QString> failure = centre_.LireProduit();
     if (failure) {
-        centre_.statut = ExitStatus::SourceAbsent;
+        centre_.denouement = Denouement::ProduitIllisible;
         ui::error(*failure);
         TerminerApplication();
     }
@@ -348,7 +348,7 @@ void TfmPrincipale::copierAdresse(const QString& text)
 
 void TfmPrincipale::btSuiteManuelleClick()
 {
-    centre_.statut = ExitStatus::ManualProcedureNeeded;
+    centre_.denouement = Denouement::ProcedureManuelle;
     copierAdresse(centre_.AdresseNavigateur());
     montrerTexte(
         secoursComplete_->lbCheminRepCopie, QDir::toNativeSeparators(centre_.programFolder()));
@@ -384,7 +384,7 @@ void TfmPrincipale::btInstallerSecoursClick()
 
 void TfmPrincipale::btSuiteManuelleSVClick()
 {
-    centre_.statut = ExitStatus::ManualProcedureNeeded;
+    centre_.denouement = Denouement::ProcedureManuelle;
     pgEtapes->setCurrentIndex(PageSecoursSV);
     copierAdresse(centre_.strPageDLSV);
 }

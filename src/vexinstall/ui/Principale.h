@@ -30,7 +30,7 @@ public:
     // The program is to end (the descriptor could not be read, or a sequence finished).
     bool finDemandee() const { return finDemandee_; }
     // How the program ends, for the deployment tools that start it.
-    ExitStatus statutSortie() const { return centre_.statut; }
+    ExitStatus statutSortie() const { return centre_.statut(); }
 
     void LireProduit();
     void PreparerTelechargement(bool lancer);
