@@ -46,6 +46,7 @@ int telechargementSilencieux(
 {
     DownloadCentre centre(demande.programFolder, demande.settings, platform);
     centre.seconde = demande.seconde;
+    centre.bureauCommun = true;
     AutoriserPareFeu(platform, centre.programFolder());
     QDir::setCurrent(centre.programFolder());
     centre.TrouverDossierProgramFiles();
