@@ -73,6 +73,16 @@ const Situation kSituations[] = {
 
 enum class Face { Window, Unattended };
 
+void PrintTo(const Situation& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+void PrintTo(Face face, std::ostream* out)
+{
+    *out << (face == Face::Window ? "window" : "unattended");
+}
+
 class BothFaces : public ::testing::TestWithParam<std::tuple<Situation, Face>> {
 protected:
     void TearDown() override { qunsetenv("VEXCD_ATTENTE_POSTE"); }
