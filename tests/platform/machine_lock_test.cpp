@@ -27,15 +27,17 @@ TYPED_TEST(MachineLockContract, OneHolderAtATimeAcrossProcessesAndAccounts)
     EXPECT_EQ(waitProcess(startProcess({ helperProgram(), "try-lock", "essai" })), kHeld);
 #ifndef _WIN32
     const auto other = asNobody({ helperProgram(), "try-lock", "essai" });
-    if (other)
+    if (other) {
         EXPECT_EQ(waitProcess(startProcess(*other)), kHeld);
+    }
 #endif
     held.reset();
     EXPECT_EQ(waitProcess(startProcess({ helperProgram(), "try-lock", "essai" })), 0);
 #ifndef _WIN32
     // What another account left behind does not keep this one out.
-    if (other)
+    if (other) {
         EXPECT_EQ(waitProcess(startProcess(*other)), 0);
+    }
 #endif
 }
 
