@@ -1,5 +1,6 @@
 #include "client/deploiement_client.h"
 
+#include "client/bibliotheques_partagees.h"
 #include "common/folder_walk.h"
 
 #include <QDir>
@@ -32,16 +33,20 @@ void DeploiementClient::copierDll()
 {
     nonCopies_.clear();
     copieEchouee_ = false;
+    raccourciEchoue_ = false;
     try {
         std::optional<common::fs::path> systeme = platform_.systemDirectory();
         if (!systeme)
             throw std::runtime_error("dossier système introuvable");
+        compterBibliotheques_ = true;
         copierArborescence(etat_.dossierInstall + u"dll/*.*"_s, common::fromPath(*systeme));
+        compterBibliotheques_ = false;
         // A library kept because it is in use stays silent; one that is simply not there
         // would leave the product unable to start.
         if (!nonCopies_.isEmpty())
             erreurCopieDll(u"fichiers non copiés : "_s + nonCopies_.join(u", "_s));
     } catch (const std::exception& error) {
+        compterBibliotheques_ = false;
         erreurCopieDll(QString::fromUtf8(error.what()));
     }
     if (retours_.activerMinuterie)
@@ -55,12 +60,16 @@ void DeploiementClient::copierArborescence(const QString& source, const QString&
     options.missingFolder = common::MissingFolder::Skip;
     options.tick = [this] { fenetre_.tick(); };
     options.handleFile = [this](const common::WalkedFile& fichier) {
+        const bool existaitAvant = platform_.resolveNoCase(fichier.destination).has_value();
         common::deleteCounterpart(platform_, fichier);
         fenetre_.tick();
         common::copyToDestination(platform_, fichier, common::Overwrite::No);
         common::setDestinationArchiveOnly(platform_, fichier);
-        if (!platform_.resolveNoCase(fichier.destination))
+        const std::optional<common::fs::path> copie = platform_.resolveNoCase(fichier.destination);
+        if (!copie)
             nonCopies_.append(common::fromPath(fichier.destination.filename()));
+        else if (compterBibliotheques_)
+            compter(*copie, existaitAvant);
         fenetre_.tick();
     };
     options.fileError = [this](const QString& texte) {
@@ -88,7 +97,8 @@ void DeploiementClient::finaliser()
 void DeploiementClient::creerRaccourci(
     const QString& cible, const QString& nom, const QString& argument)
 {
-    common::fs::path bureau = platform_.desktopDirectory();
+    common::fs::path bureau
+        = bureauCommun_ ? platform_.commonDesktopDirectory() : platform_.desktopDirectory();
     std::error_code ec;
     if (bureau.empty() || !common::fs::is_directory(bureau, ec))
         return;
@@ -108,10 +118,27 @@ void DeploiementClient::creerRaccourci(
     try {
         platform_.writeShellLink(fichier, lien);
     } catch (const std::exception& error) {
+        raccourciEchoue_ = true;
         fenetre_.show({ MessageIcon::Error,
             u"Impossible de créer le raccourci sur le bureau ("_s + QString::fromUtf8(error.what())
                 + u')',
             MessageButtons::Ok, {} });
+        return;
+    }
+    try {
+        InventairePoste(platform_, etat_.code).noterRaccourci(fichier);
+    } catch (const platform::PlatformError&) {
+        // The uninstallation still finds the shortcut by its name.
+    }
+}
+
+void DeploiementClient::compter(const platform::fs::path& copie, bool existaitAvant)
+{
+    try {
+        InventairePoste(platform_, etat_.code).compterBibliotheque(copie, existaitAvant);
+    } catch (const platform::PlatformError& error) {
+        throw std::runtime_error(("Impossible d'enregistrer l'utilisation de "
+            + copie.filename().string() + " (" + error.what() + ')'));
     }
 }
 

@@ -1,6 +1,7 @@
 // The work `client` does on a workstation: the installation's shared libraries into the system
-// folder, then the product's shortcut on the user's desktop. Runs on the window's thread; the
-// window hands in its side of the contract (texts, the marker's tick) and what shows the step.
+// folder (each counted as a shared file), then the product's shortcut on the desktop. Runs on the
+// window's thread; the window hands in its side of the contract (texts, the marker's tick) and what
+// shows the step.
 #pragma once
 
 #include "client/etat_installation.h"
@@ -35,11 +36,16 @@ public:
     void finaliser();
     // The shortcut `nom` + ".LNK" on the desktop, starting `cible` in its own folder.
     void creerRaccourci(const QString& cible, const QString& nom, const QString& argument);
+    // The shortcut goes on the desktop every user sees instead of the current user's: an
+    // unattended run is started as the computer account, whose own desktop nobody sees.
+    void placerSurBureauCommun(bool commun) { bureauCommun_ = commun; }
 
     // Files `copierArborescence` left missing at the destination since the last `copierDll`.
     const QStringList& fichiersNonCopies() const { return nonCopies_; }
     // A copy error was shown since the last `copierDll`.
     bool copieEchouee() const { return copieEchouee_; }
+    // The shortcut could not be written (the error was shown).
+    bool raccourciEchoue() const { return raccourciEchoue_; }
 
 private:
     platform::Platform& platform_;
@@ -48,8 +54,13 @@ private:
     RetoursFenetre retours_;
     QStringList nonCopies_;
     bool copieEchouee_ = false;
+    bool raccourciEchoue_ = false;
+    bool bureauCommun_ = false;
+    bool compterBibliotheques_ = false; // while copierDll copies into the system folder
 
     void erreurCopieDll(const QString& texte);
+    // One user more for a library copied into the system folder; raises with a French text.
+    void compter(const platform::fs::path& copie, bool existaitAvant);
 };
 
 } // namespace vex::client

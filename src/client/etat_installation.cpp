@@ -24,6 +24,7 @@ std::optional<EtatInstallation> identifierProduit(const QString& dossierInstall)
         return std::nullopt;
     EtatInstallation etat;
     etat.dossierInstall = dossierInstall;
+    etat.code = ligne->code;
     if (std::optional<ProduitClient> produit = produitClient(ligne->code)) {
         etat.nomAffiche = produit->nomAffiche;
         etat.nomExecutable = produit->nomExecutable;

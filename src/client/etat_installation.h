@@ -13,6 +13,7 @@ inline constexpr char16_t kInconnu[] = u"???";
 
 struct EtatInstallation {
     QString dossierInstall; // the installation folder, with its trailing separator
+    QString code; // the descriptor's product code ("01")
     QString nomAffiche = QString::fromUtf16(kInconnu);
     QString nomExecutable = QString::fromUtf16(kInconnu);
     QString argumentRaccourci; // empty: the shortcut passes no argument

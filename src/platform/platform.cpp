@@ -25,6 +25,16 @@ void setCurrent(Platform* platform)
     g_installed.store(platform);
 }
 
+std::optional<std::uint32_t> RegistryKey::readDword(std::u16string_view) const
+{
+    return std::nullopt;
+}
+
+void RegistryKey::writeDword(std::u16string_view, std::uint32_t)
+{
+    throw PlatformError("This registry key holds text values only.");
+}
+
 bool Platform::allowThroughFirewall(const std::string& program, const std::string& ruleName)
 {
     const std::optional<std::string> line = firewallRuleCommandLine(program, ruleName);

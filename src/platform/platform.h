@@ -4,6 +4,8 @@
 // that tests can hand them a configured one (tests/support/test_platform.h).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +48,11 @@ public:
     virtual std::optional<std::u16string> readString(std::u16string_view valueName) const = 0;
     // Raises PlatformError when the key was opened read-only or the store cannot be written.
     virtual void writeString(std::u16string_view valueName, std::u16string_view value) = 0;
+    // REG_DWORD values; nullopt when missing or of another type. A store that holds only
+    // text has none and refuses to write them.
+    virtual std::optional<std::uint32_t> readDword(std::u16string_view valueName) const;
+    // Raises PlatformError as writeString does.
+    virtual void writeDword(std::u16string_view valueName, std::uint32_t value);
     virtual bool deleteValue(std::u16string_view valueName) = 0;
     virtual std::vector<std::u16string> valueNames() const = 0;
     virtual std::vector<std::u16string> subKeyNames() const = 0;
@@ -80,6 +87,13 @@ struct ShellLink {
     int showCommand = 1; // SW_SHOWNORMAL; 3 maximised, 7 minimised, 5 SW_SHOW
 };
 
+// Held by one process of the machine at a time, whatever its account or session; released
+// when destroyed (and by the system when its process dies).
+class MachineLock {
+public:
+    virtual ~MachineLock() = default;
+};
+
 // The system's Internet proxy settings for the current user, in the form Windows gives them.
 struct SystemProxyConfig {
     bool autoDetect = false;
@@ -110,7 +124,10 @@ public:
     // The system directory; nullopt (with the error number in `errorCode`) when unavailable.
     virtual std::optional<fs::path> systemDirectory(int* errorCode = nullptr) = 0;
     virtual fs::path programFilesDirectory() = 0; // "c:\\program files\\"
-    virtual fs::path desktopDirectory() = 0;
+    virtual fs::path desktopDirectory() = 0; // the current user's
+    // The desktop every user of the machine sees (what an unattended run, started as the
+    // computer account, puts its shortcut on).
+    virtual fs::path commonDesktopDirectory() = 0;
     virtual fs::path defaultInstallDirectory() = 0; // "C:\\Chronalis"
     // Major version of Windows on the NT platform, else 4.
     virtual int windowsVersion() = 0;
@@ -164,6 +181,13 @@ public:
     // `ruleName`, without waiting; false when the rule cannot be asked for (a name that would
     // change the command, a command that cannot start).
     virtual bool allowThroughFirewall(const std::string& program, const std::string& ruleName);
+
+    // The lock `name` (letters, digits, "-" and "_") shared by every account of the machine;
+    // nullptr when another process still holds it after `wait`. `between` runs while
+    // waiting, so that a window stays alive. Raises PlatformError when it cannot be made.
+    virtual std::unique_ptr<MachineLock> lockMachineWide(const std::string& name,
+        std::chrono::milliseconds wait, const std::function<void()>& between = {})
+        = 0;
 
     // --- shell links ---
     // Writes `linkFile` in the Shell Link binary format; raises PlatformError on failure.

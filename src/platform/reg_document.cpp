@@ -4,6 +4,8 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 namespace vex::platform {
@@ -399,6 +401,37 @@ bool RegDocument::removeValue(RegKeyData& key, std::u16string_view name)
     if (it == key.values.end())
         return false;
     key.values.erase(it);
+    return true;
+}
+
+std::optional<std::uint32_t> RegDocument::dwordOf(const RegValue& value)
+{
+    // As a ".reg" export writes it: eight hexadecimal digits.
+    constexpr std::string_view prefix = "dword:";
+    const std::string_view raw = value.raw;
+    if (value.text || raw.size() != prefix.size() + 8 || !raw.starts_with(prefix))
+        return std::nullopt;
+    std::uint32_t number = 0;
+    const auto [end, error]
+        = std::from_chars(raw.data() + prefix.size(), raw.data() + raw.size(), number, 16);
+    if (error != std::errc() || end != raw.data() + raw.size())
+        return std::nullopt;
+    return number;
+}
+
+bool RegDocument::setDword(RegKeyData& key, std::u16string_view name, std::uint32_t number)
+{
+    char data[16];
+    std::snprintf(data, sizeof data, "dword:%08x", static_cast<unsigned>(number));
+    auto* existing = const_cast<RegValue*>(findValue(key, name));
+    if (existing == nullptr) {
+        key.values.push_back(RegValue { std::u16string(name), std::nullopt, data });
+        return true;
+    }
+    if (!existing->text && existing->raw == data)
+        return false;
+    existing->text.reset();
+    existing->raw = data;
     return true;
 }
 

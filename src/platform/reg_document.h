@@ -14,6 +14,7 @@
 // lines) are kept verbatim so that a store edited by hand loses nothing.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ public:
     // True when the value changed.
     static bool setValue(RegKeyData& key, std::u16string_view name, std::u16string_view text);
     static bool removeValue(RegKeyData& key, std::u16string_view name);
+    // A value written "dword:0000002a"; nullopt for any other.
+    static std::optional<std::uint32_t> dwordOf(const RegValue& value);
+    // True when the value changed.
+    static bool setDword(RegKeyData& key, std::u16string_view name, std::uint32_t number);
 
 private:
     std::map<std::u16string, RegKeyData> keys_; // by folded path

@@ -152,6 +152,7 @@ public:
     int _nVersionForte = 0;
     QString DossierProgramFiles;
     PageTitles titres;
+    bool bureauCommun = false; // the shortcut goes on every user's desktop (unattended runs)
 
 private:
     // A full package the user supplied, checked and run; `page`, when given, tells the outcome.

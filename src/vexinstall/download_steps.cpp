@@ -98,7 +98,7 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
 void DownloadCentre::CreerRaccourci()
 {
     CreerRaccourciBureau(platform_, programFolder_ + strNomExeFinal,
-        u"Chronalis "_s + _strVersionForte, strDemarrerDans, strArguments);
+        u"Chronalis "_s + _strVersionForte, strDemarrerDans, strArguments, bureauCommun);
 }
 
 void DownloadCentre::terminerInstallationComplete(

@@ -88,9 +88,10 @@ void SupprimerManuels(platform::Platform& platform, const QString& programFolder
 }
 
 void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, const QString& nom,
-    const QString& demarrerDans, const QString& arguments)
+    const QString& demarrerDans, const QString& arguments, bool commun)
 {
-    const std::filesystem::path bureau = platform.desktopDirectory();
+    const std::filesystem::path bureau
+        = commun ? platform.commonDesktopDirectory() : platform.desktopDirectory();
     std::error_code error;
     if (bureau.empty() || !std::filesystem::is_directory(bureau, error))
         return;

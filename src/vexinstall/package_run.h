@@ -30,9 +30,9 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
 // Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder);
 
-// The desktop shortcut `nom` + ".LNK"; raises on failure.
+// The desktop shortcut `nom` + ".LNK", on every user's desktop when `commun`; raises on failure.
 void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, const QString& nom,
-    const QString& demarrerDans, const QString& arguments);
+    const QString& demarrerDans, const QString& arguments, bool commun = false);
 
 // The network edition's "chronalis" folder under Program Files, when missing.
 void CreerDossierReseau(platform::Platform& platform, const QString& strNomExeFinal);

@@ -48,6 +48,7 @@ int telechargementSilencieux(
     DownloadCentre centre(demande.programFolder, demande.settings, platform);
     centre.seconde = demande.seconde;
     centre.presence = platform::Attendance::Unattended;
+    centre.bureauCommun = true;
     AutoriserPareFeu(platform, centre.programFolder());
     QDir::setCurrent(centre.programFolder());
     centre.TrouverDossierProgramFiles();

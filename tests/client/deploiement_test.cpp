@@ -305,6 +305,11 @@ TEST(CopierDll, TellsWhyTheLibrariesDidNotArrive)
                 fs::permissions(folder / "dll/secret.dll", fs::perms::none);
                 for (const fs::path& mine : { systemFolder(), desktopFolder() })
                     ASSERT_EQ(::chown(mine.c_str(), nobodyUid(), nobodyGid()), 0);
+                // The registry too: on Windows whoever may write the system folder may.
+                const fs::path store = root() / "var/lib/vexcd";
+                ASSERT_EQ(::chown(store.c_str(), nobodyUid(), nobodyGid()), 0);
+                for (const auto& entry : fs::directory_iterator(store))
+                    ASSERT_EQ(::chown(entry.path().c_str(), nobodyUid(), nobodyGid()), 0);
             },
             "fichiers non copiés : secret.dll" },
         { "a full disk", Execution::FileSizeLimit,

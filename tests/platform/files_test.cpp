@@ -145,6 +145,7 @@ TEST(LinuxPlatformLocations, EverythingLiesUnderTheRelocationRoot)
     EXPECT_EQ(platform::relocationRoot(), root());
     EXPECT_EQ(linux.programFilesDirectory(), root() / "opt/");
     EXPECT_EQ(linux.desktopDirectory(), root() / "Desktop");
+    EXPECT_EQ(linux.commonDesktopDirectory(), root() / "Public/Desktop");
     EXPECT_EQ(linux.defaultInstallDirectory(), root() / "srv/Chronalis");
     EXPECT_EQ(linux.registryStoreFile(), root() / "var/lib/vexcd/HKLM.reg");
     EXPECT_EQ(linux.windowsVersion(), 4);
@@ -188,6 +189,9 @@ TEST(LinuxPlatformLocations, DesktopFollowsTheXdgSettings)
         else
             ::unsetenv("XDG_DESKTOP_DIR");
         EXPECT_EQ(platform::LinuxPlatform().desktopDirectory(), c.expected);
+        // No user's setting moves the desktop every user sees.
+        EXPECT_EQ(platform::LinuxPlatform().commonDesktopDirectory(),
+            fs::path("/var/lib/vexcd/Public/Desktop"));
     }
     ::unsetenv("XDG_DESKTOP_DIR");
     ::setenv("HOME", savedHome.c_str(), 1);

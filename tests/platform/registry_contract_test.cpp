@@ -74,6 +74,35 @@ TYPED_TEST(RegistryContract, ValuesRoundTripThroughTheStore)
     }
 }
 
+// The shared files' counts: a path for a name, a number for a value.
+TYPED_TEST(RegistryContract, NumbersRoundTripBesideTexts)
+{
+    constexpr std::u16string_view shared
+        = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    const std::u16string library = u"C:\\Windows\\SysWOW64\\vexcore.dll";
+    {
+        auto key = this->create(shared);
+        key->writeDword(library, 2);
+        key->writeDword(u"Max", 0xffffffffu);
+        key->writeString(u"Text", u"2");
+        key->writeDword(u"Max", 0xfffffffeu); // replaced in place
+    }
+    auto key = this->another()->registry().openKey(shared, KeyAccess::FullAccess);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readDword(u"c:\\windows\\syswow64\\VEXCORE.DLL"), 2u);
+    EXPECT_EQ(key->readDword(u"Max"), 0xfffffffeu);
+    EXPECT_EQ(key->readDword(u"Text"), std::nullopt); // a text is not a number
+    EXPECT_EQ(key->readString(library), std::nullopt);
+    EXPECT_EQ(key->readDword(u"Missing"), std::nullopt);
+    EXPECT_TRUE(key->deleteValue(library));
+    EXPECT_EQ(key->readDword(library), std::nullopt);
+    if (TypeParam::registryIsAFile) {
+        EXPECT_NE(readFile(storeFile()).find("\"Max\"=dword:fffffffe\n"), std::string::npos);
+    }
+    auto readOnly = this->registry().openKey(shared, KeyAccess::ReadOnly);
+    EXPECT_THROW(readOnly->writeDword(u"Max", 1), PlatformError);
+}
+
 TYPED_TEST(RegistryContract, NamesIgnoreCaseAndKeepTheirFirstSpelling)
 {
     this->create(productKey)->writeString(u"Emplacement", u"first");

@@ -42,6 +42,8 @@ TEST_F(Win32PlatformSystem, LocationsAreThoseOfA32BitProgram)
     EXPECT_EQ(system.programFilesDirectory(), knownFolder(FOLDERID_ProgramFilesX86) / L"");
     EXPECT_NE(knownFolder(FOLDERID_ProgramFilesX86), knownFolder(FOLDERID_ProgramFiles));
     EXPECT_EQ(system.desktopDirectory(), knownFolder(FOLDERID_Desktop));
+    EXPECT_EQ(system.commonDesktopDirectory(), knownFolder(FOLDERID_PublicDesktop));
+    EXPECT_NE(system.commonDesktopDirectory(), system.desktopDirectory());
     EXPECT_EQ(system.defaultInstallDirectory(), fs::path(L"C:\\Chronalis"));
 }
 
@@ -51,6 +53,7 @@ TEST(Win32PlatformLocations, EverythingLiesUnderTheRelocationRoot)
     EXPECT_EQ(system.systemDirectory(), root() / "usr" / "local" / "lib");
     EXPECT_EQ(system.programFilesDirectory(), root() / "opt" / "");
     EXPECT_EQ(system.desktopDirectory(), root() / "Desktop");
+    EXPECT_EQ(system.commonDesktopDirectory(), root() / "Public" / "Desktop");
     EXPECT_EQ(system.defaultInstallDirectory(), root() / "srv" / "Chronalis");
     fs::remove(root() / "usr" / "local" / "lib");
     int error = 0;

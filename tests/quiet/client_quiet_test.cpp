@@ -1,10 +1,16 @@
 // `client /quiet` on a workstation (a relocated root), from a shared folder holding the client
 // program, the descriptor and the libraries.
+#include "platform/platform.h"
 #include "quiet_fixture.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -43,8 +49,24 @@ protected:
         arguments.append(u"/log="_s + q(log()));
         return runProgram(QStringList { q(share.client) } + arguments, station(), log());
     }
-    fs::path shortcut() { return station() / "Desktop" / "Chronalis 14.0.LNK"; }
+    // An unattended run is started as the computer account: its shortcut goes where every
+    // user sees it.
+    fs::path commonDesktop() { return station() / "Public/Desktop"; }
+    fs::path shortcut() { return commonDesktop() / "Chronalis 14.0.LNK"; }
     fs::path library(const char* name) { return station() / "usr/local/lib" / name; }
+    // What the registry store holds: the shared libraries' counts are read from it.
+    std::string store()
+    {
+        const fs::path file = station() / "var/lib/vexcd/HKLM.reg";
+        return fs::exists(file) ? readText(file) : std::string();
+    }
+    // The count line of `name` in the store, as a ".reg" export writes it.
+    std::string count(const char* name, int users)
+    {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", users);
+        return '"' + library(name).string() + "\"=dword:" + hex;
+    }
 };
 
 struct ClientCase {
@@ -68,6 +90,7 @@ TEST_P(ClientCases, ExitStatusDiskAndLog)
     EXPECT_EQ(fs::exists(library("vexcore.dll")), c.libraries);
     EXPECT_EQ(fs::exists(library("chrdx.dll")), c.libraries);
     EXPECT_EQ(fs::exists(shortcut()), c.shortcut);
+    EXPECT_TRUE(fs::is_empty(station() / "Desktop"));
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
     if (c.status != status::BadCommandLine) {
         EXPECT_NE(result.log.find("[client] Fin, code de sortie " + std::to_string(c.status)),
@@ -89,18 +112,103 @@ INSTANTIATE_TEST_SUITE_P(Table, ClientCases,
             status::BadCommandLine, false, false, "Option inconnue : « /silencieux »" }),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(ClientQuiet, SecondRunOnASetUpWorkstationChangesNothing)
+TEST_F(ClientQuiet, SecondRunBringsTheSharesNewLibraryAndCountsItsUsersOnce)
 {
     const Share share = makeShare(makeFolder("serveur"), kChronalis);
     ASSERT_EQ(run(share).code, 0);
-    const auto before = fs::last_write_time(library("chrdx.dll"));
-    const std::string link = readText(shortcut());
+    // The server's installation was updated meanwhile.
+    writeText(share.folder / "dll" / "chrdx.dll", "bibliothèque dx, nouvelle version\n");
     const Outcome again = run(share);
     EXPECT_EQ(again.code, 0) << again.log;
-    EXPECT_EQ(fs::last_write_time(library("chrdx.dll")), before);
-    EXPECT_EQ(readText(shortcut()), link);
-    std::vector<fs::path> desktop(fs::directory_iterator(station() / "Desktop"), {});
-    EXPECT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(readText(library("chrdx.dll")), "bibliothèque dx, nouvelle version\n");
+    // A run at every start-up is one user of each library, not one per start.
+    const std::string counts = store();
+    EXPECT_NE(counts.find(count("chrdx.dll", 1)), std::string::npos) << counts;
+    EXPECT_NE(counts.find(count("vexcore.dll", 1)), std::string::npos) << counts;
+    std::vector<fs::path> desktop(fs::directory_iterator(commonDesktop()), {});
+    EXPECT_EQ(desktop, std::vector<fs::path> { shortcut() });
+}
+
+// What a file's identity and last change are: a file rewritten, even with the same bytes
+// and times, changes them.
+std::pair<ino_t, std::int64_t> identity(const fs::path& file)
+{
+    struct stat info { };
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return { info.st_ino, info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec };
+}
+
+// One workstation's life, step by step: each run's status, and what it leaves.
+struct Step {
+    const char* what;
+    QStringList arguments;
+    int status;
+    bool vexcore; // the library only this product brought
+    bool shortcut;
+    const char* logLine;
+};
+
+TEST_F(ClientQuiet, UninstallGivesBackWhatNoOtherProgramUses)
+{
+    const Share share = makeShare(makeFolder("serveur"), kChronalis);
+    // Another program brought this library before the product.
+    writeText(library("chrdx.dll"), "une version d'un autre programme\n");
+    const Step steps[] = {
+        { "install", { u"/quiet"_s }, status::Success, true, true,
+            "L'installation de Chronalis est terminée." },
+        { "run again", { u"/quiet"_s }, status::Success, true, true,
+            "L'installation de Chronalis est terminée." },
+        { "uninstall", { u"/quiet"_s, u"/uninstall"_s }, status::Success, false, false,
+            "La désinstallation de Chronalis est terminée." },
+        { "uninstall again", { u"-QUIET"_s, u"/Uninstall"_s }, status::Success, false, false,
+            "La désinstallation de Chronalis est terminée." },
+        { "uninstall without /quiet", { u"/uninstall"_s }, status::BadCommandLine, false, false,
+            "L'option /quiet manque." },
+    };
+    std::string storeBefore;
+    std::pair<ino_t, std::int64_t> kept {};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Outcome result = run(share, step.arguments);
+        EXPECT_EQ(result.code, processStatus(step.status)) << result.output << result.log;
+        EXPECT_EQ(fs::exists(library("vexcore.dll")), step.vexcore);
+        EXPECT_TRUE(fs::exists(library("chrdx.dll")));
+        EXPECT_EQ(fs::exists(shortcut()), step.shortcut);
+        EXPECT_TRUE(fs::is_empty(station() / "Desktop"));
+        const std::string text = result.log + result.output;
+        EXPECT_NE(text.find(step.logLine), std::string::npos) << text;
+        const std::string counts = store();
+        if (std::string_view(step.what) == "run again") {
+            // Found before the first copy without a count: one user more than the product.
+            EXPECT_NE(counts.find(count("chrdx.dll", 2)), std::string::npos) << counts;
+            EXPECT_NE(counts.find(count("vexcore.dll", 1)), std::string::npos) << counts;
+        } else if (std::string_view(step.what) == "uninstall") {
+            EXPECT_NE(counts.find(count("chrdx.dll", 1)), std::string::npos) << counts;
+            EXPECT_EQ(counts.find("vexcore.dll"), std::string::npos) << counts;
+            EXPECT_NE(
+                result.log.find("Bibliothèque supprimée : " + library("vexcore.dll").string()),
+                std::string::npos)
+                << result.log;
+            storeBefore = counts;
+            kept = identity(library("chrdx.dll"));
+        } else if (!storeBefore.empty()) {
+            EXPECT_EQ(counts, storeBefore) << "a later run changed the registry";
+            EXPECT_EQ(identity(library("chrdx.dll")), kept) << "a later run wrote the library";
+        }
+    }
+    EXPECT_EQ(readText(library("chrdx.dll")), "bibliothèque dx\n");
+}
+
+TEST_F(ClientQuiet, UninstallRemovesTheShortcutFromBothDesktops)
+{
+    const Share share = makeShare(makeFolder("serveur"), kChronalis);
+    ASSERT_EQ(run(share).code, 0);
+    // The window's shortcut, and one an earlier unattended run left on its own desktop.
+    fs::copy_file(shortcut(), station() / "Desktop" / "Chronalis 14.0.lnk");
+    const Outcome result = run(share, { u"/quiet"_s, u"/uninstall"_s });
+    EXPECT_EQ(result.code, 0) << result.log;
+    EXPECT_TRUE(fs::is_empty(commonDesktop()));
+    EXPECT_TRUE(fs::is_empty(station() / "Desktop"));
 }
 
 TEST_F(ClientQuiet, TwoRunsAtOnceLeaveOneShortcutAndWholeLibraries)
@@ -119,7 +227,7 @@ TEST_F(ClientQuiet, TwoRunsAtOnceLeaveOneShortcutAndWholeLibraries)
         VendorServer::sameContent(share.folder / "dll" / "chrdx.dll", library("chrdx.dll")));
     EXPECT_TRUE(
         VendorServer::sameContent(share.folder / "dll" / "vexcore.dll", library("vexcore.dll")));
-    std::vector<fs::path> desktop(fs::directory_iterator(station() / "Desktop"), {});
+    std::vector<fs::path> desktop(fs::directory_iterator(commonDesktop()), {});
     ASSERT_EQ(desktop.size(), 1u);
     EXPECT_EQ(desktop.front(), shortcut());
     // Both runs wrote their lines whole into the one log.
@@ -130,10 +238,54 @@ TEST_F(ClientQuiet, TwoRunsAtOnceLeaveOneShortcutAndWholeLibraries)
     EXPECT_EQ(ends, 2u) << last.log;
 }
 
+TEST_F(ClientQuiet, RunsTakeTurnsAcrossProcessesAndAccounts)
+{
+    const Share share = makeShare(makeFolder("serveur"), kChronalis);
+    fs::create_directories(log().parent_path());
+    handOver(log().parent_path());
+    // Another run of the workstation: this test's process holds the runs' lock.
+    std::unique_ptr<platform::MachineLock> held
+        = platform::current().lockMachineWide("client-poste", std::chrono::seconds(0));
+    ASSERT_NE(held, nullptr);
+    const QStringList argv { q(share.client), u"/quiet"_s, u"/log="_s + q(log()) };
+    const QStringList shortWait { u"VEXCD_ATTENTE_POSTE=1"_s };
+
+    const Outcome refused = runProgram(argv, station(), log(), shortWait);
+    EXPECT_EQ(refused.code, processStatus(status::AnotherRunInProgress)) << refused.log;
+    EXPECT_NE(
+        refused.log.find("Une autre installation de ce poste est en cours"), std::string::npos)
+        << refused.log;
+    if (std::optional<QStringList> asNobody = nobody(argv)) {
+        const Outcome other = runProgram(*asNobody, station(), log(), shortWait);
+        EXPECT_EQ(other.code, processStatus(status::AnotherRunInProgress)) << other.log;
+    }
+    EXPECT_FALSE(fs::exists(library("vexcore.dll")));
+    EXPECT_FALSE(fs::exists(shortcut()));
+
+    // A run that waits long enough goes on once the other one is over.
+    const fs::path waitingLog = station() / "journal" / "attente.log";
+    QProcess waiting;
+    startProgram(waiting, { q(share.client), u"/quiet"_s, u"/log="_s + q(waitingLog) }, station(),
+        { u"VEXCD_ATTENTE_POSTE=120"_s });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readText(waitingLog).find("Installation de Chronalis.") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
+        waiting.waitForFinished(50);
+    ASSERT_NE(readText(waitingLog).find("Installation de Chronalis."), std::string::npos)
+        << "the waiting run never reached the lock";
+    EXPECT_EQ(waiting.state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(library("vexcore.dll"))) << "copied while another run held the lock";
+    held.reset();
+    const Outcome after = finish(waiting, waitingLog);
+    EXPECT_EQ(after.code, 0) << after.log;
+    EXPECT_TRUE(fs::exists(library("vexcore.dll")));
+    EXPECT_TRUE(fs::exists(shortcut()));
+}
+
 TEST_F(ClientQuiet, SystemFolderWithoutRightsIsNotAllowed)
 {
     const Share share = makeShare(makeFolder("serveur"), kChronalis);
-    handOver(station() / "Desktop");
+    handOver(commonDesktop());
     fs::create_directories(log().parent_path());
     handOver(log().parent_path());
     std::optional<QStringList> argv
@@ -167,8 +319,8 @@ TEST_F(ClientQuiet, UsageOnStandardOutputWithoutABox)
     for (const QString& argument : { u"/?"_s, u"-x"_s }) {
         const Outcome result = runProgram({ q(share.client), argument }, station(), log());
         EXPECT_EQ(result.code, processStatus(status::BadCommandLine)) << argument.toStdString();
-        EXPECT_NE(
-            result.output.find("Utilisation : client [/quiet] [/log=FICHIER]"), std::string::npos)
+        EXPECT_NE(result.output.find("Utilisation : client [/quiet [/uninstall]] [/log=FICHIER]"),
+            std::string::npos)
             << result.output;
     }
     EXPECT_FALSE(fs::exists(library("chrdx.dll")));

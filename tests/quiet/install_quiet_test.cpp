@@ -111,7 +111,7 @@ TEST_F(InstallQuiet, InstallsThenStartsTheDownloadCentreUnattended)
     const Outcome result = install(installLine(details()));
     EXPECT_EQ(result.code, 0) << result.output << result.log;
     EXPECT_NE(readText(folder() / "paquet-installe.txt").find("complet"), std::string::npos);
-    EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    EXPECT_TRUE(fs::exists(root() / "Public/Desktop" / "Chronalis 14.0.LNK"));
     // One log for both programs, in order.
     const std::size_t copied = result.log.find("[install] Finalisation de l'installation");
     const std::size_t downloaded = result.log.find("[vexinstall] Installation terminée.");
@@ -138,7 +138,7 @@ TEST_F(InstallQuiet, SecondRunChangesNothing)
 TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
 {
     ASSERT_EQ(install(installLine(details())).code, 0);
-    ASSERT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    ASSERT_TRUE(fs::exists(root() / "Public/Desktop" / "Chronalis 14.0.LNK"));
     // The uninstaller the product leaves in its folder.
     fs::copy_file(media() / "install", folder() / "install");
     // Without rights on the registry store nothing is reported as done.
@@ -158,7 +158,7 @@ TEST_F(InstallQuiet, UninstallFromTheInstalledFolder)
         = install({ q(folder() / "install"), u"/quiet"_s, u"/uninstall"_s, u"/log="_s + q(log()) });
     EXPECT_EQ(result.code, 0) << result.output << result.log;
     EXPECT_FALSE(platform::current().registry().keyExists(kProductKey));
-    EXPECT_FALSE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    EXPECT_FALSE(fs::exists(root() / "Public/Desktop" / "Chronalis 14.0.LNK"));
     EXPECT_FALSE(fs::exists(folder() / "chrwres.exe"));
     EXPECT_NE(result.log.find("La désinstallation de votre logiciel a réussi."), std::string::npos);
     // From the media, "/uninstall" is a mistake.

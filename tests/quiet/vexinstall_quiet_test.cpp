@@ -98,7 +98,7 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     } else {
         EXPECT_EQ(marks, "");
     }
-    EXPECT_EQ(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"), c.shortcut);
+    EXPECT_EQ(fs::exists(root() / "Public/Desktop" / "Chronalis 14.0.LNK"), c.shortcut);
     EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
     EXPECT_EQ(result.log.find(server().ftpPassword()), std::string::npos) << result.log;
     EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
@@ -178,7 +178,7 @@ TEST_F(QuietTest, PackageAskingForARestartGives3010)
     RestartingPlatform platform;
     common::RunLog log(q(root() / "journal.log"), u"vexinstall"_s);
     EXPECT_EQ(vexinstall::telechargementSilencieux(demande, platform, log), status::RestartNeeded);
-    EXPECT_TRUE(fs::exists(root() / "Desktop" / "Chronalis 14.0.LNK"));
+    EXPECT_TRUE(fs::exists(root() / "Public/Desktop" / "Chronalis 14.0.LNK"));
 }
 
 } // namespace

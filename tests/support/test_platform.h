@@ -37,6 +37,7 @@ public:
     }
     Path programFilesDirectory() override { return real_.programFilesDirectory(); }
     Path desktopDirectory() override { return real_.desktopDirectory(); }
+    Path commonDesktopDirectory() override { return real_.commonDesktopDirectory(); }
     Path defaultInstallDirectory() override { return real_.defaultInstallDirectory(); }
     int windowsVersion() override { return version ? *version : real_.windowsVersion(); }
 
@@ -77,6 +78,12 @@ public:
             return real_.runHidden(commandLine);
         hiddenLines.push_back(commandLine);
         return true;
+    }
+
+    std::unique_ptr<platform::MachineLock> lockMachineWide(const std::string& name,
+        std::chrono::milliseconds wait, const std::function<void()>& between = {}) override
+    {
+        return real_.lockMachineWide(name, wait, between);
     }
 
     void writeShellLink(const Path& linkFile, const platform::ShellLink& link) override

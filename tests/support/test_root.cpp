@@ -62,7 +62,8 @@ void enterFreshRoot()
     g_root = freshRoot();
     // Everyone may walk into the root: permission tests run code as an unprivileged user.
     fs::permissions(g_root, fs::perms::all);
-    for (const char* folder : { "var/lib/vexcd", "usr/local/lib", "opt", "Desktop", "srv" })
+    for (const char* folder :
+        { "var/lib/vexcd", "usr/local/lib", "opt", "Desktop", "Public/Desktop", "srv" })
         fs::create_directories(g_root / utf8Path(folder));
     setRootVariable(&g_root);
 }

@@ -1,6 +1,9 @@
 #include "client/ui/enregistrement.h"
 
 #include "client/deploiement_client.h"
+#include "client/quiet_deployment.h"
+#include "client/statut_client.h"
+#include "client/verrou_poste.h"
 #include "common/program_folder.h"
 #include "ui/form_widgets.h"
 #include "ui/messages.h"
@@ -267,7 +270,7 @@ void TfmEnregistrement::FormCreate()
     }
     etat_ = *etat;
     identifie_ = true;
-    statut_ = ExitStatus::Success;
+    statut_ = statutClient(IssueClient {});
     lbFin->setText(u"L'installation de "_s);
     lbBienvenue->setText(u"Bienvenue dans l'installation de"_s);
     btPrecedent->setEnabled(false);
@@ -341,7 +344,8 @@ void TfmEnregistrement::btAnnulerClick()
             ui::MessageButtons::YesNo)
         != ui::MessageAnswer::Yes)
         return;
-    statut_ = ExitStatus::Cancelled;
+    annule_ = true;
+    statut_ = statutClient(IssueClient { .annule = true, .produitConnu = etat_.produitConnu });
     // A run in progress is never cut short: the window closes once it has finished.
     if (enCours_)
         fermerApresInstallation_ = true;
@@ -390,26 +394,42 @@ void TfmEnregistrement::LancerInstallation()
     tmProgress->start();
     ui::pumpEvents();
 
-    // Per file the marker steps at most once a timer period: a large tree stays fast.
-    ui::WindowBridge fenetre(
-        [this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, {}, std::chrono::milliseconds(17));
-    RetoursFenetre retours;
-    retours.afficherEtape = [this](const QString& texte) { lbAvancInstall->setText(texte); };
-    retours.activerMinuterie = [this](bool actif) {
-        if (actif)
-            tmProgress->start();
-        else
-            tmProgress->stop();
-    };
-    DeploiementClient deploiement(platform_, fenetre, etat_, retours);
-    deploiement.copierDll();
-    if (statut_ == ExitStatus::Success && deploiement.copieEchouee())
-        statut_ = ExitStatus::Failed;
-    if (!etat_.produitConnu) {
-        if (statut_ != ExitStatus::Cancelled)
-            statut_ = ExitStatus::NothingToDeploy;
-        lbAucunProgramme->show();
+    // The workstation is ours before anything is copied; the window stays alive meanwhile.
+    VerrouPoste verrou = prendreVerrouPoste(platform_, [] { ui::pumpEvents(); });
+    if (!verrou.verrou) {
+        tmProgress->stop();
+        statut_ = statutClient(IssueClient { .autreExecution = verrou.erreur.isEmpty(),
+            .bibliothequesEchouees = !verrou.erreur.isEmpty() });
+        ui::warn(verrou.erreur.isEmpty() ? QString::fromUtf16(kAutreExecution) : verrou.erreur);
+        enCours_ = false;
+        fermer();
+        return;
     }
+    IssueClient issue;
+    {
+        // Per file the marker steps at most once a timer period: a large tree stays fast.
+        ui::WindowBridge fenetre([this] { ui::advanceMarker(*pnDefil, *pgbInstall); }, {},
+            std::chrono::milliseconds(17));
+        RetoursFenetre retours;
+        retours.afficherEtape = [this](const QString& texte) { lbAvancInstall->setText(texte); };
+        retours.activerMinuterie = [this](bool actif) {
+            if (actif)
+                tmProgress->start();
+            else
+                tmProgress->stop();
+        };
+        DeploiementClient deploiement(platform_, fenetre, etat_, retours);
+        deploiement.copierDll();
+        issue.bibliothequesEchouees = deploiement.copieEchouee();
+        issue.raccourciEchoue = deploiement.raccourciEchoue();
+    }
+    verrou.verrou.reset(); // not held while the end page waits for the user
+    issue.droitsRefuses = issue.bibliothequesEchouees && dossierSystemeRefuse(platform_);
+    issue.annule = annule_;
+    issue.produitConnu = etat_.produitConnu;
+    statut_ = statutClient(issue);
+    if (!etat_.produitConnu)
+        lbAucunProgramme->show();
 
     pgInstall->setCurrentIndex(2);
     MajBoutons();

@@ -59,7 +59,8 @@ private:
     bool montre_ = false;
     bool enCours_ = false;
     bool fermerApresInstallation_ = false;
-    ExitStatus statut_ = ExitStatus::SourceAbsent;
+    bool annule_ = false;
+    ExitStatus statut_ = ExitStatus::SourceAbsent; // until the descriptor is read
 
     QTabWidget* pgInstall = nullptr;
     QWidget* tsBienvenue = nullptr;

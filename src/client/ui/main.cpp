@@ -17,15 +17,21 @@ vex::ui::UnattendedProgram sansFenetre()
     programme.name = QStringLiteral("client");
     programme.title = QStringLiteral("Installation du poste client");
     programme.usage = QStringLiteral(
-        "Utilisation : client [/quiet] [/log=FICHIER]\n\n"
+        "Utilisation : client [/quiet [/uninstall]] [/log=FICHIER]\n\n"
         "Sans option, l'assistant d'installation du poste s'ouvre.\n"
-        "/quiet : installe le poste sans fenêtre (bibliothèques et raccourci du bureau) depuis le "
-        "dossier partagé où se trouve client.\n"
+        "/quiet : installe le poste sans fenêtre (bibliothèques et raccourci sur le Bureau de "
+        "tous les utilisateurs) depuis le dossier partagé où se trouve client.\n"
+        "/uninstall : avec /quiet, retire du poste le raccourci et les bibliothèques qu'aucun "
+        "autre programme n'utilise.\n"
         "/log=FICHIER : ajoute le journal de l'installation à FICHIER (sinon vexcd-client.log "
         "dans le dossier temporaire).\n"
         "/? : affiche cette aide.");
+    programme.options = { { QStringLiteral("uninstall"), false } };
     programme.defaultLog = [] { return vex::client::journalParDefaut(); };
-    programme.run = [](const vex::common::ParsedCommandLine&, vex::common::RunLog& journal) {
+    programme.run = [](const vex::common::ParsedCommandLine& ligne, vex::common::RunLog& journal) {
+        if (ligne.has(QStringLiteral("uninstall")))
+            return vex::client::desinstallationSilencieuse(
+                vex::platform::current(), vex::common::programFolder(), journal);
         return vex::client::deploiementSilencieux(
             vex::platform::current(), vex::common::programFolder(), journal);
     };

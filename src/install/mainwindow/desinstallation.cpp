@@ -67,28 +67,30 @@ RaccourcisProduit RaccourcisDuProduit(const QString& repertoireProgramme)
 QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& repertoireProgramme)
 {
     const RaccourcisProduit raccourcis = RaccourcisDuProduit(repertoireProgramme);
-    const std::filesystem::path bureau = platform.desktopDirectory();
     QStringList supprimes;
-    std::error_code erreur;
-    if (bureau.empty() || !std::filesystem::is_directory(bureau, erreur))
-        return supprimes;
-
-    for (const QString& nom : { raccourcis.NomRaccourci + u".lnk"_s,
-             u"Désinstaller "_s + raccourcis.NomRaccourci + u".lnk"_s }) {
-        if (supprimerFichier(platform, bureau / chemin(nom)))
-            supprimes << nom;
-    }
-    if (raccourcis.TexteRecherche.isEmpty())
-        return supprimes;
-    for (const auto& entree : std::filesystem::directory_iterator(bureau, erreur)) {
-        const QString nom = texte(entree.path().filename());
-        // The extension as Windows matches it, the product's name exactly.
-        if (!nom.endsWith(u".lnk"_s, Qt::CaseInsensitive)
-            || !nom.contains(raccourcis.TexteRecherche, Qt::CaseSensitive))
+    // The windows write on the user's desktop, the unattended runs on every user's.
+    for (const std::filesystem::path& bureau :
+        { platform.desktopDirectory(), platform.commonDesktopDirectory() }) {
+        std::error_code erreur;
+        if (bureau.empty() || !std::filesystem::is_directory(bureau, erreur))
             continue;
-        std::error_code ignore;
-        if (std::filesystem::remove(entree.path(), ignore))
-            supprimes << nom;
+        for (const QString& nom : { raccourcis.NomRaccourci + u".lnk"_s,
+                 u"Désinstaller "_s + raccourcis.NomRaccourci + u".lnk"_s }) {
+            if (supprimerFichier(platform, bureau / chemin(nom)))
+                supprimes << nom;
+        }
+        if (raccourcis.TexteRecherche.isEmpty())
+            continue;
+        for (const auto& entree : std::filesystem::directory_iterator(bureau, erreur)) {
+            const QString nom = texte(entree.path().filename());
+            // The extension as Windows matches it, the product's name exactly.
+            if (!nom.endsWith(u".lnk"_s, Qt::CaseInsensitive)
+                || !nom.contains(raccourcis.TexteRecherche, Qt::CaseSensitive))
+                continue;
+            std::error_code ignore;
+            if (std::filesystem::remove(entree.path(), ignore))
+                supprimes << nom;
+        }
     }
     return supprimes;
 }

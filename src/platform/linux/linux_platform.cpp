@@ -124,6 +124,15 @@ fs::path LinuxPlatform::desktopDirectory()
     return desktopFromUserDirs(home).value_or(home / "Desktop");
 }
 
+fs::path LinuxPlatform::commonDesktopDirectory()
+{
+    // Linux desktops have no folder that every user sees; the suite keeps the one it writes
+    // beside its other machine-wide state, where no user's own files are.
+    if (!relocationRoot().empty())
+        return relocated("/Public/Desktop");
+    return "/var/lib/vexcd/Public/Desktop";
+}
+
 fs::path LinuxPlatform::defaultInstallDirectory()
 {
     return relocated("/srv/Chronalis");

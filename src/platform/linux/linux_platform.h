@@ -19,6 +19,7 @@ public:
     std::optional<fs::path> systemDirectory(int* errorCode = nullptr) override;
     fs::path programFilesDirectory() override;
     fs::path desktopDirectory() override;
+    fs::path commonDesktopDirectory() override;
     fs::path defaultInstallDirectory() override;
     int windowsVersion() override;
 
@@ -40,6 +41,10 @@ public:
         Attendance attendance = Attendance::Attended) override;
     bool isSuccessExitCode(int exitCode) override;
     bool runHidden(const std::string& commandLine) override;
+
+    // In machine_lock.cpp: a flock on a file of the system's lock folder ("/run/lock").
+    std::unique_ptr<MachineLock> lockMachineWide(const std::string& name,
+        std::chrono::milliseconds wait, const std::function<void()>& between = {}) override;
 
     void writeShellLink(const fs::path& linkFile, const ShellLink& link) override;
 

@@ -152,6 +152,27 @@ public:
         });
     }
 
+    std::optional<std::uint32_t> readDword(std::u16string_view valueName) const override
+    {
+        const auto doc = loadStore(store_);
+        const RegKeyData* key = doc ? doc->find(path_) : nullptr;
+        const RegValue* value = key ? RegDocument::findValue(*key, valueName) : nullptr;
+        return value ? RegDocument::dwordOf(*value) : std::nullopt;
+    }
+
+    void writeDword(std::u16string_view valueName, std::uint32_t value) override
+    {
+        checkValueName(valueName);
+        if (!writable_)
+            throw PlatformError("The registry key was opened read-only.");
+        changeStore(store_, [&](RegDocument& doc) {
+            RegKeyData* key = doc.find(path_);
+            if (key == nullptr)
+                throw PlatformError("The registry key was deleted.");
+            return RegDocument::setDword(*key, valueName, value);
+        });
+    }
+
     bool deleteValue(std::u16string_view valueName) override
     {
         checkValueName(valueName);

@@ -153,6 +153,15 @@ fs::path Win32Platform::desktopDirectory()
     return {};
 }
 
+fs::path Win32Platform::commonDesktopDirectory()
+{
+    if (!relocationRoot().empty())
+        return relocated(L"Public/Desktop");
+    if (const auto folder = knownFolder(FOLDERID_PublicDesktop))
+        return *folder;
+    return {};
+}
+
 fs::path Win32Platform::defaultInstallDirectory()
 {
     if (!relocationRoot().empty())

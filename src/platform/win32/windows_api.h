@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>

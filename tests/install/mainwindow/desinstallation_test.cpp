@@ -80,6 +80,21 @@ TEST_F(DesinstallationTest, RemovesTheProductsShortcutsAndLeavesTheOthers)
     }
 }
 
+// Unattended runs put their shortcut on the desktop every user sees.
+TEST_F(DesinstallationTest, RemovesTheProductsShortcutsFromEveryUsersDesktopToo)
+{
+    const fs::path commun = platform::current().commonDesktopDirectory();
+    installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk" });
+    for (const char* nom : { "Chronalis Réseau 14.0.LNK", "Gradix 5.lnk" })
+        std::ofstream(commun / nom) << "raccourci";
+    install::SupprimerRaccourcis(platform::current(), texte(media) + u'/');
+    EXPECT_TRUE(surLeBureau().empty());
+    std::set<std::string> restent;
+    for (const auto& entree : fs::directory_iterator(commun))
+        restent.insert(entree.path().filename().string());
+    EXPECT_EQ(restent, std::set<std::string> { "Gradix 5.lnk" });
+}
+
 TEST_F(DesinstallationTest, ConfirmedUninstallationRemovesTheRegistrationAndEnds)
 {
     installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk", "Gradix 5.lnk" });

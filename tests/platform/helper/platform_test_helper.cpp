@@ -4,6 +4,7 @@
 //                              <file> before it starts
 //   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
+//   try-lock <name>            exits 0 when the machine-wide lock <name> is free, 3 when held
 //   write-link <file>          writes the shortcut that tests/windows/shell_link_writers_agree.sh
 //                              compares between the Linux and the Windows writer
 // On Windows, where the process tests cannot start shell scripts, copies of this program stand in
@@ -116,6 +117,15 @@ int noRightsProbe()
     return 0;
 }
 
+int tryLock(const std::string& name)
+{
+    try {
+        return current().lockMachineWide(name, std::chrono::milliseconds(0)) ? 0 : 3;
+    } catch (const PlatformError& error) {
+        return fail(error.what());
+    }
+}
+
 #ifdef _WIN32
 std::string utf8(const wchar_t* text)
 {
@@ -173,6 +183,8 @@ int main(int argc, char** argv)
             return writeLink(argv[2]);
         if (mode == "no-rights-probe")
             return noRightsProbe();
+        if (mode == "try-lock" && argc == 3)
+            return tryLock(argv[2]);
     } catch (const std::exception& error) {
         return fail(error.what());
     }
