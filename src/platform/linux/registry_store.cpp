@@ -5,6 +5,8 @@
 #include "platform/text_encoding.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,6 +151,39 @@ public:
             if (key == nullptr)
                 throw PlatformError("The registry key was deleted.");
             return RegDocument::setValue(*key, valueName, value);
+        });
+    }
+
+    std::optional<std::uint32_t> readDword(std::u16string_view valueName) const override
+    {
+        const auto doc = loadStore(store_);
+        const RegKeyData* key = doc ? doc->find(path_) : nullptr;
+        const RegValue* value = key ? RegDocument::findValue(*key, valueName) : nullptr;
+        constexpr std::string_view prefix = "dword:";
+        if (value == nullptr || value->text || !value->raw.starts_with(prefix)
+            || value->raw.size() != prefix.size() + 8)
+            return std::nullopt;
+        std::uint32_t number = 0;
+        const char* begin = value->raw.data() + prefix.size();
+        const char* end = value->raw.data() + value->raw.size();
+        const auto [last, error] = std::from_chars(begin, end, number, 16);
+        if (error != std::errc() || last != end)
+            return std::nullopt;
+        return number;
+    }
+
+    void writeDword(std::u16string_view valueName, std::uint32_t value) override
+    {
+        checkValueName(valueName);
+        if (!writable_)
+            throw PlatformError("The registry key was opened read-only.");
+        char raw[16];
+        std::snprintf(raw, sizeof raw, "dword:%08x", static_cast<unsigned>(value));
+        changeStore(store_, [&](RegDocument& doc) {
+            RegKeyData* key = doc.find(path_);
+            if (key == nullptr)
+                throw PlatformError("The registry key was deleted.");
+            return RegDocument::setRaw(*key, valueName, raw);
         });
     }
 

@@ -82,6 +82,32 @@ public:
                 "cannot write the registry value: " + win32::errorText(status), status);
     }
 
+    std::optional<std::uint32_t> readDword(std::u16string_view valueName) const override
+    {
+        DWORD type = 0;
+        DWORD data = 0;
+        DWORD size = sizeof data;
+        if (::RegQueryValueExW(key_, wide(valueName).c_str(), nullptr, &type,
+                reinterpret_cast<BYTE*>(&data), &size)
+                != ERROR_SUCCESS
+            || type != REG_DWORD || size != sizeof data)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(data);
+    }
+
+    void writeDword(std::u16string_view valueName, std::uint32_t value) override
+    {
+        if (!writable_)
+            throw PlatformError("registry key opened read-only");
+        checkValueName(valueName);
+        const DWORD data = value;
+        const LSTATUS status = ::RegSetValueExW(key_, wide(valueName).c_str(), 0, REG_DWORD,
+            reinterpret_cast<const BYTE*>(&data), sizeof data);
+        if (status != ERROR_SUCCESS)
+            throw PlatformError(
+                "cannot write the registry value: " + win32::errorText(status), status);
+    }
+
     bool deleteValue(std::u16string_view valueName) override
     {
         return writable_ && ::RegDeleteValueW(key_, wide(valueName).c_str()) == ERROR_SUCCESS;
