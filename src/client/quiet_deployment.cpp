@@ -3,12 +3,12 @@
 #include "client/deploiement_client.h"
 #include "common/exit_status.h"
 #include "common/folder_walk.h"
+#include "common/folder_write_test.h"
 #include "common/quiet_window.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -17,12 +17,6 @@ namespace vex::client {
 namespace {
 
 constexpr int kAttenteVerrou = 5 * 60 * 1000;
-
-bool dossierInscriptible(const QString& dossier)
-{
-    QTemporaryFile essai(QDir(dossier).filePath(u"vexcd-XXXXXX.tmp"_s));
-    return essai.open();
-}
 
 // Two runs on one workstation (a start-up script and a user, or a script started twice) take
 // turns: each library is then replaced by one run at a time.
@@ -70,7 +64,7 @@ int deploiementSilencieux(
     deploiement.copierDll();
 
     if (deploiement.copieEchouee() || fenetre.failureSince(0)) {
-        if (systeme && !dossierInscriptible(dossierSysteme)) {
+        if (systeme && !common::folderAcceptsNewFile(dossierSysteme)) {
             log.write(u"Le dossier système n'est pas accessible en écriture : droits "
                       "d'administrateur nécessaires."_s);
             return exitCode(ExitStatus::AccessDenied);
