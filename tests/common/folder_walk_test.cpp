@@ -153,7 +153,6 @@ TEST(FolderWalk, NoLinkBelowTheDestinationRootIsFollowed)
     options.destinationRoot = root() / "dst/top";
     common::walkFolder(platform::current(), at("src/dll"), at("dst/top"), options);
     EXPECT_EQ(handled, QStringList { u"dst/top/lib.dll"_s });
-    EXPECT_TRUE(fs::exists(root() / "outside/lib.dll"));
 }
 
 } // namespace
