@@ -6,22 +6,16 @@
 #include "client/verrou_poste.h"
 #include "common/exit_status.h"
 #include "common/folder_walk.h"
+#include "common/folder_write_test.h"
 #include "common/quiet_window.h"
 
 #include <QDir>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
 namespace vex::client {
 
 namespace {
-
-bool dossierInscriptible(const QString& dossier)
-{
-    QTemporaryFile essai(QDir(dossier).filePath(u"vexcd-XXXXXX.tmp"_s));
-    return essai.open();
-}
 
 // The end of a run: its last line and its status.
 int terminer(common::RunLog& log, const IssueClient& issue, const QString& fin)
@@ -68,7 +62,7 @@ QString journalParDefaut()
 bool dossierSystemeRefuse(platform::Platform& platform)
 {
     const std::optional<common::fs::path> systeme = platform.systemDirectory();
-    return systeme && !dossierInscriptible(common::fromPath(*systeme));
+    return systeme && !common::folderAcceptsNewFile(common::fromPath(*systeme));
 }
 
 int deploiementSilencieux(

@@ -142,7 +142,9 @@ public:
         tick();
         if (sourceFolder.endsWith(u"*.*"_s))
             sourceFolder = prepared(sourceFolder.chopped(3));
-        const std::optional<Target> target = destinationFolder(toPath(prepared(destination)));
+        std::optional<Target> target = destinationFolder(toPath(prepared(destination)));
+        if (target && leadsOut(target->path))
+            target.reset();
         tick();
 
         std::optional<fs::path> from = platform_.resolveNoCase(toPath(sourceFolder));
@@ -165,6 +167,20 @@ private:
     platform::Platform& platform_;
     const FolderWalkOptions& options_;
     std::set<fs::path> visited_;
+
+    // A link below the destination root, which the walk does not follow.
+    bool leadsOut(const fs::path& folder)
+    {
+        if (!options_.destinationRoot)
+            return false;
+        const fs::path relative = folder.lexically_relative(*options_.destinationRoot);
+        if (relative.empty() || relative == "." || *relative.begin() == "..")
+            return false;
+        if (!platform_.isLink(folder))
+            return false;
+        result.linksNotFollowed.push_back(folder);
+        return true;
+    }
 
     void tick()
     {
@@ -222,6 +238,8 @@ private:
         } else {
             target = missingFolder(wanted);
         }
+        if (target && leadsOut(target->path))
+            target.reset();
         tick();
 
         const fs::path source = from / entry.name;

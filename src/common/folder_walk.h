@@ -45,6 +45,9 @@ struct FolderWalkOptions {
     std::function<void(const WalkedFile&)> handleFile;
     // Gets the text of an error raised while handling one file; the walk goes on.
     std::function<void(const QString& errorText)> fileError;
+    // The folder the walk never leaves at the destination: a destination folder below it that
+    // is a link (or a junction) is not entered, so nothing is written where it points.
+    std::optional<fs::path> destinationRoot;
 };
 
 struct FolderWalkResult {
@@ -54,6 +57,7 @@ struct FolderWalkResult {
     std::vector<fs::path> foldersNotListed;
     std::vector<fs::path> foldersNotCreated; // with MissingFolder::Create
     std::vector<fs::path> foldersSkipped; // with MissingFolder::Skip
+    std::vector<fs::path> linksNotFollowed; // below `destinationRoot`
 };
 
 // Walks `source`, a folder or a folder followed by "*.*", into `destination`. Surrounding

@@ -1,10 +1,10 @@
 #include "common/run_log.h"
 
 #include "common/ansi_text.h"
+#include "platform/platform.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,8 +17,7 @@ RunLog::RunLog(const QString& path, QString program)
     , program_(std::move(program))
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QFile file(path_);
-    writable_ = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    writable_ = platform::current().appendToFile(path_.toStdU16String(), {});
 }
 
 void RunLog::write(const QString& text)
@@ -28,12 +27,10 @@ void RunLog::write(const QString& text)
     static const QRegularExpression breaks(u"\\s*[\\r\\n]+\\s*"_s);
     const QString line = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" ["_s
         + program_ + u"] "_s + text.trimmed().replace(breaks, u" "_s) + u"\r\n"_s;
-    // In the code page of "log.conf", which install shares with its unattended runs. Opened
-    // for each line: another program writing to the same file meanwhile (the download
-    // centre that install starts) is appended to, never written over.
-    QFile file(path_);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        file.write(encodeAnsi(line));
+    // In the code page of "log.conf", which install shares with its unattended runs. One
+    // append per line: another program writing to the same file meanwhile (the download
+    // centre that install starts) never cuts into it.
+    platform::current().appendToFile(path_.toStdU16String(), encodeAnsi(line).toStdString());
 }
 
 } // namespace vex::common

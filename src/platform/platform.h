@@ -151,6 +151,20 @@ public:
         = 0;
     // The folder of the running program.
     virtual fs::path programFolder() = 0;
+    // Whether `path` is itself a link to elsewhere: a symbolic link, or on Windows any
+    // reparse point (a junction too). Never follows it.
+    virtual bool isLink(const fs::path& path) = 0;
+    // Appends `bytes` to `file` (created when missing) in one write of the system's own append
+    // mode, so that programs sharing the file never mix their lines. False on failure.
+    virtual bool appendToFile(const fs::path& file, std::string_view bytes) = 0;
+
+    // --- folder rights ---
+    // Creates the folder `path` (its parent exists) with the rights of "Program Files":
+    // administrators and the system full control, users read and execute, nothing inherited
+    // from the parent. False when it was not created (it exists, or the system refused).
+    virtual bool createProtectedFolder(const fs::path& path) = 0;
+    // Whether ordinary users may add or change files in the folder `path`.
+    virtual bool usersMayWrite(const fs::path& path) = 0;
 
     // --- text ---
     // Bytes of the system's ANSI code page to text, and back.

@@ -393,6 +393,20 @@ bool RegDocument::setValue(RegKeyData& key, std::u16string_view name, std::u16st
     return true;
 }
 
+bool RegDocument::setRaw(RegKeyData& key, std::u16string_view name, std::string_view raw)
+{
+    auto* existing = const_cast<RegValue*>(findValue(key, name));
+    if (existing == nullptr) {
+        key.values.push_back(RegValue { std::u16string(name), std::nullopt, std::string(raw) });
+        return true;
+    }
+    if (!existing->text && existing->raw == raw)
+        return false;
+    existing->text.reset();
+    existing->raw = std::string(raw);
+    return true;
+}
+
 bool RegDocument::removeValue(RegKeyData& key, std::u16string_view name)
 {
     const std::u16string folded = foldCase(name);

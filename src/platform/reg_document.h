@@ -60,6 +60,8 @@ public:
     static const RegValue* findValue(const RegKeyData& key, std::u16string_view name);
     // True when the value changed.
     static bool setValue(RegKeyData& key, std::u16string_view name, std::u16string_view text);
+    // Typed data as written after "=" ("dword:0000002a"); true when the value changed.
+    static bool setRaw(RegKeyData& key, std::u16string_view name, std::string_view raw);
     static bool removeValue(RegKeyData& key, std::u16string_view name);
     // A value written "dword:0000002a"; nullopt for any other.
     static std::optional<std::uint32_t> dwordOf(const RegValue& value);

@@ -124,5 +124,36 @@ TEST(FolderWalk, AnErrorOnOneFileLetsTheWalkGoOn)
     EXPECT_EQ(handled, QStringList { u"b.dll"_s });
 }
 
+// Below the destination root a link leads anywhere: its folder is not entered.
+TEST(FolderWalk, NoLinkBelowTheDestinationRootIsFollowed)
+{
+    writeFile(root() / "src/top.dll", "t");
+    writeFile(root() / "src/dll/lib.dll", "l");
+    fs::create_directories(root() / "dst");
+    fs::create_directories(root() / "outside");
+    fs::create_directory_symlink(root() / "outside", root() / "dst/dll");
+    fs::create_directory_symlink(root() / "outside", root() / "dst/top");
+
+    common::FolderWalkOptions options;
+    options.missingFolder = common::MissingFolder::Create;
+    options.destinationRoot = root() / "dst";
+    QStringList handled;
+    options.handleFile = [&](const common::WalkedFile& file) {
+        handled << common::fromPath(file.destination.lexically_relative(root()));
+    };
+    common::FolderWalkResult result
+        = common::walkFolder(platform::current(), at("src"), at("dst"), options);
+    EXPECT_EQ(handled, QStringList { u"dst/top.dll"_s });
+    EXPECT_EQ(result.linksNotFollowed, std::vector<fs::path> { root() / "dst/dll" });
+    // A top folder below the root is held to the same rule; the root itself is the caller's.
+    handled.clear();
+    result = common::walkFolder(platform::current(), at("src/dll"), at("dst/top"), options);
+    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_EQ(result.linksNotFollowed, std::vector<fs::path> { root() / "dst/top" });
+    options.destinationRoot = root() / "dst/top";
+    common::walkFolder(platform::current(), at("src/dll"), at("dst/top"), options);
+    EXPECT_EQ(handled, QStringList { u"dst/top/lib.dll"_s });
+}
+
 } // namespace
 } // namespace vex::test

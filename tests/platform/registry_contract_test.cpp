@@ -42,6 +42,26 @@ protected:
 
 TYPED_TEST_SUITE(RegistryContract, PlatformImplementations);
 
+// The installed-programs list reads numbers as numbers, and a text is not one.
+TYPED_TEST(RegistryContract, DwordValuesRoundTripAndStayApartFromTexts)
+{
+    {
+        auto key = this->create(productKey);
+        key->writeDword(u"EstimatedSize", 0x12345678u);
+        key->writeDword(u"NoModify", 1);
+        key->writeString(u"Texte", u"1");
+        key->writeDword(u"NoModify", 0xFFFFFFFFu);
+    }
+    auto key = this->registry().openKey(productKey, KeyAccess::ReadOnly);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->readDword(u"estimatedsize"), 0x12345678u);
+    EXPECT_EQ(key->readDword(u"NoModify"), 0xFFFFFFFFu);
+    EXPECT_EQ(key->readDword(u"Texte"), std::nullopt);
+    EXPECT_EQ(key->readString(u"NoModify"), std::nullopt);
+    EXPECT_EQ(key->readDword(u"Missing"), std::nullopt);
+    EXPECT_THROW(key->writeDword(u"NoRepair", 1), platform::PlatformError);
+}
+
 TYPED_TEST(RegistryContract, ValuesRoundTripThroughTheStore)
 {
     const std::vector<std::pair<std::u16string, std::u16string>> values = {

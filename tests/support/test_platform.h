@@ -56,6 +56,16 @@ public:
         return real_.copyFile(from, to, between);
     }
     Path programFolder() override { return real_.programFolder(); }
+    bool isLink(const Path& path) override { return real_.isLink(path); }
+    bool appendToFile(const Path& file, std::string_view bytes) override
+    {
+        return real_.appendToFile(file, bytes);
+    }
+    bool createProtectedFolder(const Path& path) override
+    {
+        return real_.createProtectedFolder(path);
+    }
+    bool usersMayWrite(const Path& path) override { return real_.usersMayWrite(path); }
     std::u16string decodeAnsi(std::string_view bytes) override { return real_.decodeAnsi(bytes); }
     std::string encodeAnsi(std::u16string_view text) override { return real_.encodeAnsi(text); }
 

@@ -3,9 +3,11 @@
 #include "common/product_descriptor.h"
 #include "common/product_table.h"
 #include "install/core/UConfig.h"
+#include "install/core/programmes_installes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -95,7 +97,34 @@ QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& rep
     return supprimes;
 }
 
-QString SupprimerInscription(platform::Platform& platform, const TConfig& config)
+QString DossierNonDesinstallable(platform::Platform& platform, const TConfig& config)
+{
+    if (config.RegistreLogiciel().isEmpty())
+        return {};
+    try {
+        if (!platform.registry().keyExists(config.GetCleRegistreProduit().toStdU16String()))
+            return {};
+    } catch (const platform::PlatformError& erreur) {
+        return textes::RegistreInaccessible + QString::fromUtf8(erreur.what());
+    }
+    const QString programme = config.GetRepertoireProgramme();
+    const QString emplacement = config.LireEmplacement(platform);
+    // Compared as Windows compares paths, links resolved.
+    auto reel = [](const QString& dossier) {
+        const QString canonique = QFileInfo(dossier).canonicalFilePath();
+        return QDir::cleanPath(canonique.isEmpty() ? dossier : canonique);
+    };
+    if (!emplacement.isEmpty()
+        && reel(emplacement).compare(reel(programme), Qt::CaseInsensitive) == 0)
+        return {};
+    return textes::AutreDossierInstalle.arg(QDir::toNativeSeparators(QDir::cleanPath(programme)),
+        config.NomLogiciel(),
+        emplacement.isEmpty() ? u"aucun dossier enregistré"_s
+                              : QDir::toNativeSeparators(emplacement));
+}
+
+QString SupprimerInscription(
+    platform::Platform& platform, const TConfig& config, const QString& relance)
 {
     if (config.RegistreLogiciel().isEmpty())
         return {};
@@ -108,6 +137,9 @@ QString SupprimerInscription(platform::Platform& platform, const TConfig& config
     } catch (const platform::PlatformError& erreur) {
         return textes::RegistreInaccessible + QString::fromUtf8(erreur.what());
     }
+    if (!SupprimerProgrammeInstalle(platform, config.RegistreLogiciel()))
+        return textes::RegistreInaccessible
+            + textes::EntreeNonSupprimee.arg(CleProgrammesInstalles(config.RegistreLogiciel()));
     // The executable of the folder the uninstallation runs from: DossierInstall is only set
     // by the wizard, which does not run here.
     const QString programme = config.GetRepertoireProgramme();
@@ -118,7 +150,7 @@ QString SupprimerInscription(platform::Platform& platform, const TConfig& config
     std::error_code erreur;
     if (executable && !std::filesystem::remove(*executable, erreur) && erreur)
         return textes::ProgrammeNonSupprime.arg(
-            QDir::toNativeSeparators(texte(*executable)), raison(erreur));
+            QDir::toNativeSeparators(texte(*executable)), raison(erreur), relance);
     return {};
 }
 

@@ -24,8 +24,14 @@ QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& rep
 // Deletes the product key with its values, then the product's executable in the program
 // folder (the installed folder the uninstallation runs from). Returns what stopped it, in
 // French for the user (empty when both are gone): it stops at the first failure, and a second
-// run after the cause is mended finishes the work.
-QString SupprimerInscription(platform::Platform& platform, const TConfig& config);
+// run after the cause is mended finishes the work, which `relance` tells how to start.
+QString SupprimerInscription(platform::Platform& platform, const TConfig& config,
+    const QString& relance = QStringLiteral("cliquez à nouveau sur \"Désinstaller\""));
+
+// Why the program folder may not be uninstalled (empty when it may): the product key, which
+// the uninstallation deletes with the establishment details, belongs to the folder that its
+// "Emplacement" names. Once the key is gone, a second run finishes the work.
+QString DossierNonDesinstallable(platform::Platform& platform, const TConfig& config);
 
 namespace textes {
 inline const QString ConfirmationDesinstallation = QStringLiteral(
@@ -38,9 +44,16 @@ inline const QString RegistreInaccessible
     = QStringLiteral("La base de registre n'a pas pu être mise à jour : ");
 inline const QString CleNonSupprimee = QStringLiteral(
     "la clé %1 n'a pas pu être supprimée (droits insuffisants ou base en lecture seule).");
+// Followed by how to try again.
 inline const QString ProgrammeNonSupprime
-    = QStringLiteral("Le programme %1 n'a pas pu être supprimé : %2\r\rFermez le logiciel s'il "
-                     "est ouvert, puis cliquez à nouveau sur \"Désinstaller\".");
+    = QStringLiteral("Le programme %1 n'a pas pu être supprimé : %2\r\rFermez le logiciel s'il est "
+                     "ouvert, puis %3.");
+inline const QString RelanceCommande = QStringLiteral("relancez la commande");
+inline const QString AutreDossierInstalle = QStringLiteral(
+    "Ce dossier (%1) n'est pas celui où %2 est installé (%3) : rien n'a été désinstallé. "
+    "Lancez la désinstallation depuis le dossier d'installation.");
+inline const QString EntreeNonSupprimee
+    = QStringLiteral("l'entrée %1 de la liste des programmes installés n'a pas pu être supprimée.");
 } // namespace textes
 
 } // namespace vex::install

@@ -3,8 +3,10 @@
 #include "install/core/Erreurs.h"
 #include "install/core/UConfig.h"
 #include "install/core/ULogger.h"
+#include "install/core/support_installation.h"
 #include "install/mainwindow/desinstallation.h"
 #include "install/network/ui/uProxyConfig.h"
+#include "install/wizard/Deploiement.h"
 #include "install/wizard/ui/dlgLicence.h"
 #include "install/wizard/ui/images_installation.h"
 #include "ui/desktop.h"
@@ -261,14 +263,7 @@ void TfmPrincipal::FormCreate()
     pgLogiciels->setGeometry(0, 0, kLargeurMin, kHauteur);
 
     const QString programme = config_.GetRepertoireProgramme();
-    // A media written on Windows may name them "ISHIELD" or "Commun".
-    auto dossierMedia = [this, &programme](const char16_t* nom) {
-        const std::optional<std::filesystem::path> trouve = platform_.resolveNoCase(
-            std::filesystem::path(programme.toStdU16String()) / std::u16string(nom));
-        std::error_code erreur;
-        return trouve && std::filesystem::is_directory(*trouve, erreur);
-    };
-    const bool media = dossierMedia(u"ishield") && dossierMedia(u"commun");
+    const bool media = EstSupportInstallation(platform_, programme);
     config_.SetDesinstallation(!media);
 
     PnAnalysePP->move(8, PnAnalysePP->y());
@@ -382,21 +377,30 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
     assistant->blModifCoord = modification;
     const int resultat = assistant->exec();
     const bool copieEchouee = assistant->CopieEchouee();
+    const bool emplacementEcrit = assistant->EmplacementEnregistre();
     assistant.reset();
-    if (!modification)
-        statut_ = copieEchouee ? ExitStatus::Failed : ExitStatus::Cancelled;
-    if (modification || resultat != QDialog::Accepted)
+    if (modification)
         return;
+    if (resultat != QDialog::Accepted) {
+        issue_ = issueSuivante(issue_, copieEchouee ? Issue::CopieEchouee : Issue::Annule);
+        return;
+    }
     const QString centre = QDir(config_.DossierInstall()).filePath(u"vexinstall.exe"_s);
     if (!config_.CopieFichierOk()) {
-        statut_ = ExitStatus::Failed;
+        issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::ProblemeCopie + config_.DossierInstall());
         return;
     }
-    // The installation is done: a download centre that cannot start is told, not a failure.
-    statut_ = ExitStatus::Success;
-    if (!ui::Shell::get().open(centre))
+    issue_ = Issue::Termine;
+    if (!emplacementEcrit) {
+        issue_ = Issue::DroitsInsuffisants;
+        fenetre_.error(textes::EmplacementNonEnregistre);
+    }
+    // The download centre installs the product itself: without it the job is not done.
+    if (!ui::Shell::get().open(centre)) {
+        issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::CentreNonDemarre.arg(QDir::toNativeSeparators(centre)));
+    }
     fin_ = true;
     close();
 }
@@ -455,7 +459,7 @@ bool TfmPrincipal::Desinstaller()
             // Nothing is reported as done: the page stays for another try.
             AniAnalyse->arreter();
             PnAnalysePP->hide();
-            statut_ = ExitStatus::AccessDenied;
+            issue_ = Issue::DroitsInsuffisants;
             fenetre_.error(echec);
             return false;
         }
@@ -467,7 +471,7 @@ bool TfmPrincipal::Desinstaller()
         fenetre_.show(
             { MessageIcon::Question, textes::DesinstallationReussie, MessageButtons::Ok, {} });
         fin_ = true;
-        statut_ = ExitStatus::Success;
+        issue_ = Issue::Termine;
         close();
     }
     MemoAnalysePP->appendPlainText(u"Désinstallation terminée. Cliquez sur \"Précédent\"."_s);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/exit_status.h"
+#include "install/core/install_outcome.h"
 #include "platform/platform.h"
 #include "ui/program_window.h"
 #include "ui/window_bridge.h"
@@ -74,7 +75,7 @@ public:
 
     // What the program's exit says when this window closes now: success once installed (the
     // download centre started) or uninstalled; otherwise why the job is not done.
-    ExitStatus statutSortie() const { return statut_; }
+    ExitStatus statutSortie() const { return statutDe(issue_); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,7 +103,7 @@ private:
     QString FStrLogDesinstall;
     bool fin_ = false;
     bool place_ = false;
-    ExitStatus statut_ = ExitStatus::Cancelled;
+    Issue issue_ = Issue::Annule;
 
     QTabWidget* pgLogiciels = nullptr;
     QWidget* tbsUnInstall = nullptr;

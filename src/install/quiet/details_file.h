@@ -1,5 +1,6 @@
-// The establishment details of an unattended installation: a UTF-8 INI file whose section
-// [Etablissement] holds the eight fields under the labels of the wizard's details page.
+// The establishment details of an unattended installation: an INI file (UTF-8, or UTF-16 or
+// UTF-8 with a byte-order mark) whose section [Etablissement] holds the eight fields under the
+// labels of the wizard's details page.
 #pragma once
 
 #include "install/core/UConfig.h"
@@ -18,7 +19,6 @@ struct LectureCoordonnees {
 // Reads and checks `fichier` by the rules of the details page.
 LectureCoordonnees lireFichierCoordonnees(const QString& fichier);
 
-// The section and the labels, in the page's order.
 inline constexpr char kSectionCoordonnees[] = "Etablissement";
 
 } // namespace vex::install

@@ -2,7 +2,13 @@
 
 #include "common/folder_walk.h"
 #include "install/core/UConfig.h"
+#include "install/core/ULogger.h"
+#include "install/core/programmes_installes.h"
 #include "platform/windows_command_line.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -96,6 +102,9 @@ ContexteDeploiement ContexteDeploiement::DepuisConfig(const TConfig& config)
     contexte.VersionLogiciel = config.VersionLogiciel();
     contexte.CleRegistreProduit = config.GetCleRegistreProduit();
     contexte.WindowsVersion = config.WindowsVersion();
+    contexte.NomLogiciel = config.NomLogiciel();
+    if (QCoreApplication::instance())
+        contexte.Desinstalleur = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return contexte;
 }
 
@@ -157,18 +166,21 @@ void TDeploiement::signaler(const QString& texteEtape, const QStringList& echecs
     afficher(texteEtape + montres.join(u" ; "_s) + u')');
 }
 
-void TDeploiement::PreparerInstallation()
+bool TDeploiement::PreparerInstallation()
 {
+    sources_ = CalculerSources(contexte_);
     try {
         std::unique_ptr<platform::RegistryKey> cle = platform_.registry().openKey(
             contexte_.CleRegistreProduit.toStdU16String(), platform::KeyAccess::Create);
-        // A key that cannot be opened (no rights) is left alone without a word.
-        if (cle)
-            cle->writeString(u"Emplacement", contexte_.DossierInstall.toStdU16String());
+        // A key that cannot be opened (no rights) is told by the outcome, not by a box.
+        if (!cle)
+            return false;
+        cle->writeString(u"Emplacement", contexte_.DossierInstall.toStdU16String());
+        return true;
     } catch (const std::exception& erreur) {
         afficher(textes::ErreurRegistre + QString::fromUtf8(erreur.what()));
+        return false;
     }
-    sources_ = CalculerSources(contexte_);
 }
 
 BilanCopie TDeploiement::CopierDossier(
@@ -197,6 +209,9 @@ BilanCopie TDeploiement::CopierDossier(
     };
     // Told once, in the step's message.
     options.fileError = [&](const QString& texte) { bilan.Echecs << texte; };
+    // The installation folder's own links point anywhere: nothing is written through them.
+    if (!contexte_.DossierInstall.trimmed().isEmpty())
+        options.destinationRoot = toPath(QDir::cleanPath(contexte_.DossierInstall));
     const common::FolderWalkResult parcours
         = common::walkFolder(platform_, source, destination, options);
     // A top folder that exists but cannot be read is told as such, not as missing.
@@ -205,6 +220,8 @@ BilanCopie TDeploiement::CopierDossier(
         bilan.Echecs << dossierIllisible(dossier);
     for (const fs::path& dossier : parcours.foldersNotCreated)
         bilan.Echecs << dossierNonCree(dossier);
+    for (const fs::path& lien : parcours.linksNotFollowed)
+        bilan.Echecs << u"lien non suivi : "_s + fromPath(lien);
     return bilan;
 }
 
@@ -257,8 +274,13 @@ bool TDeploiement::plan(TConfig* config)
     {
         const fs::path dossier = toPath(D);
         std::error_code erreur;
-        if (!fs::is_directory(dossier, erreur)) {
-            fs::create_directory(dossier, erreur); // one level, as the folder copy makes it
+        if (fs::is_directory(dossier, erreur)) {
+            // A folder of the user's keeps its rights; the log says when they are too wide.
+            if (platform_.usersMayWrite(dossier))
+                Journaliser(u"Installation"_s, textes::DossierOuvertAuxUtilisateurs.arg(D));
+        } else {
+            // One level, as the folder copy makes it, with the rights of "Program Files".
+            platform_.createProtectedFolder(dossier);
             if (!fs::is_directory(dossier, erreur)) {
                 etape(textes::EtapeProgramme, { dossierNonCree(dossier) });
                 avancer();
@@ -345,10 +367,25 @@ bool TDeploiement::plan(TConfig* config)
                     copier(*trouve, dossier / nom);
             }
         }
+        // The installer itself: started from the installed folder, it uninstalls.
+        if (!contexte_.Desinstalleur.isEmpty()) {
+            if (std::optional<fs::path> trouve
+                = platform_.resolveNoCase(toPath(joindre(P, contexte_.Desinstalleur)))) {
+                std::error_code ignore;
+                if (fs::is_regular_file(*trouve, ignore))
+                    copier(*trouve, dossier / toPath(contexte_.Desinstalleur));
+            }
+        }
         avancer();
         AjouterRegleParefeu();
         etape(textes::EtapeFichiers, echecs);
     }
+
+    if (ok
+        && !InscrireProgrammeInstalle(platform_,
+            { contexte_.RegistreLogiciel, contexte_.NomLogiciel, contexte_.VersionLogiciel,
+                contexte_.ExeName, D, contexte_.Desinstalleur }))
+        afficher(textes::ProgrammeNonInscrit + CleProgrammesInstalles(contexte_.RegistreLogiciel));
 
     // Events pumped by the last step already see the outcome.
     if (config)

@@ -23,6 +23,10 @@ struct ContexteDeploiement {
     QString VersionLogiciel;
     QString CleRegistreProduit;
     int WindowsVersion = 4;
+    QString NomLogiciel;
+    // The file name of the running installer on the media, copied beside the product to
+    // uninstall it; empty: none.
+    QString Desinstalleur;
 
     static ContexteDeploiement DepuisConfig(const TConfig& config);
 };
@@ -56,7 +60,8 @@ public:
 
     // Records the installation folder as "Emplacement" under the product key and computes
     // the source masks. Runs before the copy, so the value exists even when the copy fails.
-    void PreparerInstallation();
+    // False when the value could not be written (no rights on the registry).
+    bool PreparerInstallation();
 
     // The copy plan. Shows one message per step that failed, listing what failed, and goes
     // on; returns the outcome, which the caller stores as the context's CopieFichierOk.
@@ -101,6 +106,13 @@ inline const QString EtapeFichiers
     = QStringLiteral("Une erreur est survenue pendant la copie des fichiers (");
 inline const QString ErreurRegistre
     = QStringLiteral("Une erreur est survenue à la fin de l'installation ...");
+inline const QString DossierOuvertAuxUtilisateurs = QStringLiteral(
+    "Le dossier d'installation %1 existait déjà : ses droits sont conservés, et ils permettent "
+    "aux utilisateurs ordinaires d'y ajouter ou d'y modifier des fichiers.");
+inline const QString EmplacementNonEnregistre = QStringLiteral(
+    "Le dossier d'installation n'a pas pu être enregistré dans la base de registre (droits "
+    "insuffisants) : le Centre de Téléchargement et la désinstallation ne le retrouveront "
+    "pas.\r\rRelancez l'installation avec les droits d'administrateur.");
 } // namespace textes
 
 // What the installation page does after the copy: true when it may go on to the finish page.

@@ -29,6 +29,11 @@ public:
     std::error_code copyFile(const fs::path& from, const fs::path& to,
         const std::function<void()>& between = {}) override;
     fs::path programFolder() override;
+    // In file_append.cpp and folder_rights.cpp.
+    bool isLink(const fs::path& path) override;
+    bool appendToFile(const fs::path& file, std::string_view bytes) override;
+    bool createProtectedFolder(const fs::path& path) override;
+    bool usersMayWrite(const fs::path& path) override;
 
     // Read: UTF-8 when valid, else Windows-1252 (files made on Windows); written as UTF-8.
     std::u16string decodeAnsi(std::string_view bytes) override;

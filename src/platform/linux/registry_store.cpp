@@ -5,6 +5,8 @@
 #include "platform/text_encoding.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>

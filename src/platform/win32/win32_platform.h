@@ -27,6 +27,11 @@ public:
     std::error_code copyFile(const fs::path& from, const fs::path& to,
         const std::function<void()>& between = {}) override;
     fs::path programFolder() override;
+    // In win32_file_append.cpp and win32_folder_rights.cpp.
+    bool isLink(const fs::path& path) override;
+    bool appendToFile(const fs::path& file, std::string_view bytes) override;
+    bool createProtectedFolder(const fs::path& path) override;
+    bool usersMayWrite(const fs::path& path) override;
 
     std::u16string decodeAnsi(std::string_view bytes) override;
     std::string encodeAnsi(std::u16string_view text) override;

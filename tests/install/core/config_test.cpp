@@ -308,6 +308,14 @@ public:
             throw platform::PlatformError("disk full", 28);
         real_->writeString(name, value);
     }
+    std::optional<std::uint32_t> readDword(std::u16string_view name) const override
+    {
+        return real_->readDword(name);
+    }
+    void writeDword(std::u16string_view name, std::uint32_t value) override
+    {
+        real_->writeDword(name, value);
+    }
     bool deleteValue(std::u16string_view name) override { return real_->deleteValue(name); }
     std::vector<std::u16string> valueNames() const override { return real_->valueNames(); }
     std::vector<std::u16string> subKeyNames() const override { return real_->subKeyNames(); }

@@ -182,8 +182,8 @@ TEST_F(DesinstallationTest, AUserWithoutRightsIsToldWhatCouldNotBeDeleted)
                     install::TConfig::Get().GetCleRegistreProduit()),
             true },
         { "programme dans un dossier protégé", true,
-            install::textes::ProgrammeNonSupprime.arg(
-                texte(media / "chrwres.exe"), u"accès refusé."_s),
+            install::textes::ProgrammeNonSupprime.arg(texte(media / "chrwres.exe"),
+                u"accès refusé."_s, u"cliquez à nouveau sur \"Désinstaller\""_s),
             false },
     };
     for (const Cas& c : cas) {

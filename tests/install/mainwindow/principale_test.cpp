@@ -195,7 +195,8 @@ TEST_F(PrincipaleTest, AWholeInstallationFromTheMediaStartsTheDownloadCentre)
         ASSERT_FALSE(shell().calls().empty());
         EXPECT_EQ(shell().calls().back().fileOrUrl, texte(d / "vexinstall.exe"));
         EXPECT_TRUE(shell().calls().back().arguments.isEmpty());
-        EXPECT_EQ(fenetre.statutSortie(), ExitStatus::Success);
+        // The download centre installs the product: without it the job is not done.
+        EXPECT_EQ(fenetre.statutSortie(), demarre ? ExitStatus::Success : ExitStatus::Failed);
     }
 
     EXPECT_EQ(valeurProduit(install::kValeurEmplacement), texte(d));
@@ -209,6 +210,40 @@ TEST_F(PrincipaleTest, AWholeInstallationFromTheMediaStartsTheDownloadCentre)
     const fs::path systeme = *platform::current().systemDirectory();
     EXPECT_EQ(readFile(systeme / "libeay32.dll"), "ssl 1");
     EXPECT_EQ(readFile(systeme / "SSLEAY32.DLL"), "ssl 2");
+}
+
+// A wizard left at once after one whose copy failed does not turn the failure into a
+// cancellation.
+TEST_F(PrincipaleTest, ALaterCancelledWizardKeepsAnEarlierCopyFailure)
+{
+    MediaBuilder builder(media);
+    builder.file("commun/vexinstall.exe", "centre");
+    builder.file("ishield/.keep", "");
+    install::TCoordEtablissement coord;
+    coord.SetCoord(u"Collège Jean Moulin"_s, u"rue"_s, u"69003"_s, u"Lyon"_s, {}, {}, {}, {});
+    ASSERT_EQ(coord.EnregistrerCoordonnees(), 1);
+    TfmPrincipal fenetre;
+    fenetre.show();
+    auto annuler = [&](QWidget* assistant) {
+        messages().expect(ui::MessageAnswer::Yes, u"Souhaitez-vous vraiment annuler"_s);
+        click(assistant, u"btAnnuler"_s);
+    };
+    for (const QString& etape : { install::textes::EtapeProgramme, install::textes::EtapeDll,
+             install::textes::EtapeFichiers, install::textes::EtapeFichiers,
+             install::textes::EtapeCommuns })
+        messages().expect(ui::MessageAnswer::Ok, etape);
+    modauxPendant([&] { QTest::mouseClick(image(&fenetre), Qt::LeftButton, {}, QPoint(550, 210)); },
+        [&](QWidget* assistant) {
+            cliquerEtiquette(assistant, u"Label28"_s);
+            click(assistant, u"btSuivant"_s);
+            click(assistant, u"btSuivant"_s);
+            ASSERT_EQ(feuille(assistant), install::TfmEnregistrement::Install);
+            annuler(assistant);
+        });
+    ASSERT_EQ(fenetre.statutSortie(), ExitStatus::Failed);
+    modauxPendant(
+        [&] { QTest::mouseClick(image(&fenetre), Qt::LeftButton, {}, QPoint(550, 210)); }, annuler);
+    EXPECT_EQ(fenetre.statutSortie(), ExitStatus::Failed);
 }
 
 TEST_F(PrincipaleTest, TheCopyPlanContextCarriesTheProductOfThisBuild)

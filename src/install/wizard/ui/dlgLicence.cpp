@@ -1,6 +1,8 @@
 #include "install/wizard/ui/dlgLicence.h"
 
+#include "common/folder_write_test.h"
 #include "install/core/UConfig.h"
+#include "install/core/details_labels.h"
 #include "install/wizard/Deploiement.h"
 #include "install/wizard/ui/choix_dossier.h"
 #include "install/wizard/ui/conditions_generales.h"
@@ -24,10 +26,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -527,21 +529,15 @@ bool TfmEnregistrement::VerifierSaisie()
         return false;
     }
     // The registry keeps the details scrambled, and some characters would come back altered.
-    const std::pair<QLineEdit*, QString> champs[] = {
-        { edNom, u"Nom de l'établissement"_s },
-        { edAdr, u"Adresse de l'établissement"_s },
-        { edCdPost, u"Code Postal"_s },
-        { edVille, u"Ville"_s },
-        { edNum, u"N° d'établissement RNE"_s },
-        { edTel, u"Téléphone"_s },
-        { edfax, u"Fax"_s },
-        { edmail, u"e-mail"_s },
-    };
-    for (const auto& [edit, libelle] : champs) {
+    const std::array<QLineEdit*, kChampsCoordonnees.size()> editions
+        = { edNom, edAdr, edCdPost, edVille, edNum, edTel, edfax, edmail };
+    for (std::size_t i = 0; i < editions.size(); ++i) {
+        QLineEdit* edit = editions[i];
         // A locked field shows what is stored: the user could not mend it.
         if (edit->isEnabled() && PremierCaractereNonConservable(edit->text()) >= 0) {
             ui::beep();
-            fenetre_.warn(textes::CaractereRefuse.arg(libelle));
+            fenetre_.warn(
+                textes::CaractereRefuse.arg(QString::fromUtf16(kChampsCoordonnees[i].libelle)));
             edit->setFocus();
             return false;
         }
@@ -565,7 +561,7 @@ void TfmEnregistrement::PreparerInstallation()
     // The copy plan shows its texts in plain boxes and keeps the window alive through ticks.
     deploiement_ = std::make_unique<TDeploiement>(
         platform_, ContexteDeploiement::DepuisConfig(config_), fenetre_);
-    deploiement_->PreparerInstallation();
+    emplacementEnregistre_ = deploiement_->PreparerInstallation();
 
     pgbInstall->setValue(0);
     lbAvancInstall->clear();
@@ -626,7 +622,7 @@ void TfmEnregistrement::Button2Click()
 {
     QString cree;
     if (!QFileInfo::exists(config_.DossierInstall())) {
-        if (QDir().mkdir(config_.DossierInstall()))
+        if (platform_.createProtectedFolder(config_.DossierInstall().toStdU16String()))
             cree = config_.DossierInstall();
     }
     const QString choisi = ChoixDossiers::get().choisir(this, config_.DossierInstall(),
@@ -640,13 +636,10 @@ void TfmEnregistrement::Button2Click()
 
 bool TfmEnregistrement::dlgOuvrirCanClose(const QString& dossier)
 {
-    // A fresh name: an existing file of the user is never touched.
-    QTemporaryFile essai(QDir(dossier).filePath(u"exp2022-XXXXXX.txt"_s));
-    if (!essai.open()) {
+    if (!common::folderAcceptsNewFile(dossier)) {
         fenetre_.warn(textes::DossierNonAccessible);
         return false;
     }
-    essai.close();
     return true;
 }
 

@@ -50,6 +50,8 @@ public:
     bool dlgOuvrirCanClose(const QString& dossier);
     // Whether the last installation this wizard ran failed to copy the files.
     bool CopieEchouee() const { return copieEchouee_; }
+    // Whether the last installation this wizard ran recorded its folder in the registry.
+    bool EmplacementEnregistre() const { return emplacementEnregistre_; }
 
     // The window is left only through its buttons.
     void reject() override { }
@@ -82,6 +84,7 @@ private:
     ui::ProgramWindow proprietaire_;
     ui::WindowBridge fenetre_;
     bool montre_ = false;
+    bool emplacementEnregistre_ = true;
     bool copieEchouee_ = false;
     std::unique_ptr<TDeploiement> deploiement_;
 
