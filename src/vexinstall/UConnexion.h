@@ -1,6 +1,7 @@
 // The HTTP download of one package from the vendor web server's package folder.
 #pragma once
 
+#include "vexinstall/package_file.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 
@@ -49,6 +50,8 @@ public:
     QString FError;
     // The last failure was the package's signature (missing, wrong, or no key to check it).
     bool FSignatureRefusee = false;
+    // What the package must be to be kept, and where it goes once accepted.
+    PackageChecks FControles;
 
 private:
     struct Answer;

@@ -2,6 +2,7 @@
 // tells whether a package that cannot be fetched is simply not published yet.
 #pragma once
 
+#include "vexinstall/package_file.h"
 #include "vexinstall/settings.h"
 
 #include <QDate>
@@ -41,6 +42,8 @@ struct DemandeFtp {
     QDate aujourdhui = QDate::currentDate();
     // When given, set when the package arrived but its signature was missing or wrong.
     bool* signatureRefusee = nullptr;
+    // What the package must be to be kept, and where it goes once accepted.
+    PackageChecks controles;
 };
 
 // Fetches the package. `message` receives the warning text of codes 2 to 4 (it is left as it

@@ -11,8 +11,9 @@ namespace vex {
 class WindowContract;
 }
 namespace vex::platform {
+class HeldFile;
 class Platform;
-}
+} // namespace vex::platform
 
 namespace vex::vexinstall {
 
@@ -24,9 +25,11 @@ struct ResultatExecution {
 
 // Starts the package and waits for its end, the window painting meanwhile. Success only for
 // the exit codes the platform counts as success. The file gets the execute permission it needs
-// (on Windows any program file runs).
+// (on Windows any program file runs). `tenu` is the file as it was checked, held: the package
+// starts only when `fichier` still leads to it.
 ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
-    const QString& parametres, bool visible, WindowContract& window);
+    const QString& parametres, bool visible, WindowContract& window,
+    const platform::HeldFile* tenu = nullptr);
 
 // Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder);
