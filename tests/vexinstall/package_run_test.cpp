@@ -251,7 +251,7 @@ TEST_P(SuppliedPackage, IsVerifiedOrConfirmed)
         ASSERT_TRUE(privateKey.open(QIODevice::ReadOnly));
         ASSERT_TRUE(signPackage(centre->FFichierINSTALL_LOCAL.toStdString(),
             (centre->FFichierINSTALL_LOCAL + u".sig"_s).toStdString(),
-            privateKey.readAll().toStdString(), &why))
+            privateKey.readAll().toStdString(), "14.0.2", &why))
             << why;
         if (c.signature == SuppliedCase::WrongSignature) {
             QFile package(centre->FFichierINSTALL_LOCAL);

@@ -186,7 +186,7 @@ TEST_F(SignedDownload, FtpContinuesWhatHttpLeft)
 TEST_F(SignedDownload, TwoTransfersNeverShareAPartialFile)
 {
     vendorServer().publishOfSize(package, 300'000);
-    PackageFile holder(local);
+    PackageFile holder(local, serverSettings());
     holder.prepare();
     ASSERT_TRUE(holder.begin(false, { 300'000, u"\"held\""_s, {} }));
     ASSERT_TRUE(holder.write("held bytes", 10));
