@@ -2,6 +2,7 @@
 // is held. A writer is refused; another file renamed over the package's name is not started.
 #include "common/window_contract.h"
 #include "files.h"
+#include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 #include "vexinstall_fixture.h"
 

@@ -217,8 +217,9 @@ TEST_F(PackageSignatureTest, StatementMustFitWhatIsExpected)
         SCOPED_TRACE(c.what);
         std::string why;
         EXPECT_EQ(verify(vendor.publicPem, &why, c.expected), c.refusal == nullptr) << why;
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        }
     }
 }
 

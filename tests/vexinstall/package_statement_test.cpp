@@ -120,14 +120,16 @@ TEST_P(RefusedPackage, NeverRunsNorTakesThePackagesName)
     EXPECT_TRUE(text(window.get(), u"lbDetailErreur"_s).contains(QString::fromUtf8(c.reason)))
         << text(window.get(), u"lbDetailErreur"_s).toStdString();
     EXPECT_EQ(window->centre().statut, vex::ExitStatus::SignatureRefused);
-    if (transport == Transport::HttpThenFtp && c.way != Way::TooLarge)
+    if (transport == Transport::HttpThenFtp && c.way != Way::TooLarge) {
         EXPECT_EQ(vendorServer().counter("http /sv/instchr14.exe.sig"), 1);
+    }
     EXPECT_FALSE(ran());
     EXPECT_FALSE(QFileInfo::exists(local));
     EXPECT_FALSE(QFileInfo::exists(local + u".part"_s));
     EXPECT_FALSE(window->finDemandee());
-    if (c.way == Way::Rollback)
+    if (c.way == Way::Rollback) {
         EXPECT_EQ(versionInstallee(vex::platform::current(), local), u"14.0.2"_s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedPackage,
