@@ -105,9 +105,12 @@ bool checkHeld(platform::HeldFile& held, const QByteArray& signature, const QStr
         std::string_view(signature.constData(), static_cast<std::size_t>(signature.size())),
         publicKeyPem.toStdString(), &reason);
     if (!statement) {
-        why = QString::fromStdString(reason);
-        if (reason == "La signature ne correspond pas." || reason == "La signature est illisible.")
-            why = QString::fromStdString(reason).chopped(1) + u" pour le fichier "_s + shown + u'.';
+        if (reason == "La signature ne correspond pas.")
+            why = u"La signature ne correspond pas au fichier "_s + shown + u'.';
+        else if (reason == "La signature est illisible.")
+            why = u"La signature du fichier "_s + shown + u" est illisible."_s;
+        else
+            why = QString::fromStdString(reason);
         return false;
     }
     const auto digest = held.rewind()
@@ -363,8 +366,16 @@ std::optional<QString> PackageFile::complete(
     }
     const QString written = file_->fileName();
     file_->close();
+    // Nothing of ours may keep the file open for writing: the hold would be refused.
+    file_.reset();
+    const auto discardWritten = [this, &written] {
+        QFile::remove(written);
+        if (shared_ && lock_)
+            QFile::remove(infoPathFor(partialPath_));
+        present_ = 0;
+    };
     if (publicKeyPem.isEmpty()) {
-        discard();
+        discardWritten();
         return QString::fromUtf16(kCleSignatureAbsente);
     }
     const std::optional<PackageDigest> streamed = hasher_->finish();
@@ -380,7 +391,7 @@ std::optional<QString> PackageFile::complete(
         const bool refused
             = error == std::errc::text_file_busy || error == std::errc::permission_denied;
         const QString text = nonRetenu(shown, error);
-        discard();
+        discardWritten();
         if (!refused) {
             errorText_ = text;
             return errorText_;
@@ -396,7 +407,7 @@ std::optional<QString> PackageFile::complete(
         || !checkHeld(*held, signature, publicKeyPem, checks_.expected, streamed, shown,
             verified.version, why)) {
         held.reset(); // Windows deletes no file that is held
-        discard();
+        discardWritten();
         if (checks_.refused)
             *checks_.refused = true;
         return (streamed ? why : u"Empreinte SHA-256 indisponible."_s) + supprime();
@@ -406,12 +417,11 @@ std::optional<QString> PackageFile::complete(
         errorText_ = u"Impossible d'écrire le fichier %1 : %2"_s.arg(
             QDir::toNativeSeparators(packagePath_), QString::fromLocal8Bit(error.message()));
         held.reset();
-        discard();
+        discardWritten();
         QFile::remove(packagePath_);
         return errorText_;
     }
     QFile::remove(infoPathFor(partialPath_));
-    file_.reset();
     verified.file = std::move(held);
     if (checks_.verified)
         *checks_.verified = std::move(verified);

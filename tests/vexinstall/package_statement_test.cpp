@@ -44,8 +44,8 @@ struct RefusedCase {
 
 enum class Transport { HttpThenFtp, FtpOnly };
 
-class RefusedPackage : public vex::test::WindowTest,
-                       public ::testing::WithParamInterface<std::tuple<RefusedCase, Transport>> {
+class UnfitPackage : public vex::test::WindowTest,
+                     public ::testing::WithParamInterface<std::tuple<RefusedCase, Transport>> {
 protected:
     void copy(const std::string& from, const std::string& to) const
     {
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_P(RefusedPackage, NeverRunsNorTakesThePackagesName)
+TEST_P(UnfitPackage, NeverRunsNorTakesThePackagesName)
 {
     const auto& [c, transport] = GetParam();
     const QString folder = productFolder();
@@ -132,7 +132,7 @@ TEST_P(RefusedPackage, NeverRunsNorTakesThePackagesName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedPackage,
+INSTANTIATE_TEST_SUITE_P(Table, UnfitPackage,
     ::testing::Combine(
         ::testing::Values(
             RefusedCase { "Replayed", Way::Replayed, "pour le fichier « silentchr14sv.exe »" },
@@ -163,14 +163,15 @@ TEST_F(InstalledVersion, IsRecordedAfterTheRunAndOnlyRises)
     const QString local = folder + u"instchr14.exe"_s;
     vendorServer().publish("instchr14.exe", script());
     auto window = openOn({}, folder);
+    vex::test::messages().expect(vex::ui::MessageAnswer::Ok, u"Installation terminée."_s);
     vex::test::click(window.get(), u"btInstallComplete"_s);
     ASSERT_TRUE(ran());
     EXPECT_EQ(versionInstallee(vex::platform::current(), local), u"14.0.2"_s);
     EXPECT_TRUE(noterVersionInstallee(vex::platform::current(), local, u"14.0.1"_s));
     EXPECT_EQ(versionInstallee(vex::platform::current(), local), u"14.0.2"_s);
     // Another folder keeps its own floor.
-    EXPECT_EQ(versionInstallee(vex::platform::current(), productFolder() + u"instchr14.exe"_s),
-        QString());
+    EXPECT_EQ(
+        versionInstallee(vex::platform::current(), folder + u"autre/instchr14.exe"_s), QString());
 }
 
 } // namespace
