@@ -1,17 +1,21 @@
 // vexsign: the vendor's side of the package signatures checked by the download centre.
 //
-//   vexsign --key PRIVATE.pem PACKAGE...             writes PACKAGE.sig beside each package
-//   vexsign --verify --pubkey PUBLIC.pem PACKAGE...  checks PACKAGE.sig of each package
+//   vexsign --key PRIVATE.pem --version VERSION PACKAGE...  writes PACKAGE.sig beside each
+//                                                           package, for its own file name and
+//                                                           that product version
+//   vexsign --verify --pubkey PUBLIC.pem PACKAGE...         checks PACKAGE.sig of each package
 //
-// A signature file holds exactly 64 raw bytes: the Ed25519 signature of the SHA-256 digest of
-// the package (src/vexinstall/package_signature.h has the format and the code). Exit status:
-// 0 when every package was signed or verified, 1 when one was not, 2 on a usage error.
+// A signature file is a short signed statement: file name, version, SHA-256 digest, and the
+// Ed25519 signature of those lines (src/vexinstall/package_signature.h has the format and the
+// code). Exit status: 0 when every package was signed or verified, 1 when one was not, 2 on a
+// usage error.
 #include "vexinstall/package_signature.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +23,11 @@
 namespace {
 
 constexpr const char* kUsage
-    = "usage: vexsign --key PRIVATE.pem PACKAGE...\n"
+    = "usage: vexsign --key PRIVATE.pem --version VERSION PACKAGE...\n"
       "       vexsign --verify --pubkey PUBLIC.pem PACKAGE...\n"
-      "Signs each package into PACKAGE.sig (64 raw bytes: Ed25519 over the SHA-256 digest),\n"
-      "or checks those signatures. Keys are PEM (openssl genpkey -algorithm ed25519).\n";
+      "Signs each package into PACKAGE.sig, a statement of its file name, the product version\n"
+      "it installs (14.0.3) and its SHA-256 digest, signed with Ed25519; or checks those\n"
+      "signatures. Keys are PEM (openssl genpkey -algorithm ed25519).\n";
 
 int usage(const char* problem)
 {
@@ -49,6 +54,7 @@ int main(int argc, char** argv)
 {
     bool verify = false;
     std::string keyPath;
+    std::string version;
     std::vector<std::string> packages;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -60,6 +66,10 @@ int main(int argc, char** argv)
             if (++i >= argc)
                 return usage("a key file is expected after --key / --pubkey");
             keyPath = argv[i];
+        } else if (arg == "--version") {
+            if (++i >= argc)
+                return usage("a version is expected after --version");
+            version = argv[i];
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 packages.emplace_back(argv[i]);
@@ -73,6 +83,12 @@ int main(int argc, char** argv)
         return usage("no key given");
     if (packages.empty())
         return usage("no package given");
+    if (!verify && version.empty())
+        return usage("no version given: --version VERSION names the product version signed for");
+    if (verify && !version.empty())
+        return usage("--version is for signing; --verify reads it from each signature");
+    if (!verify && !vex::vexinstall::isPackageVersion(version))
+        return usage("the version is one to six numbers joined by dots, as 14.0.3");
 
     std::string pem;
     if (!readKeyFile(keyPath, pem)) {
@@ -84,11 +100,16 @@ int main(int argc, char** argv)
     for (const std::string& package : packages) {
         const auto signature = vex::vexinstall::signaturePathFor(package);
         std::string why;
+        std::optional<vex::vexinstall::PackageStatement> statement;
         const bool ok = verify
-            ? vex::vexinstall::verifyPackageSignature(package, signature, pem, &why)
-            : vex::vexinstall::signPackage(package, signature, pem, &why);
+            ? (statement
+                = vex::vexinstall::verifyPackageSignature(package, signature, pem, {}, &why))
+                  .has_value()
+            : vex::vexinstall::signPackage(package, signature, pem, version, &why);
         if (ok) {
-            std::printf("%s: %s\n", package.c_str(), verify ? "signature valid" : "signed");
+            std::printf("%s: %s %s\n", package.c_str(),
+                verify ? "signature valid for version" : "signed for version",
+                verify ? statement->version.c_str() : version.c_str());
         } else {
             std::fprintf(stderr, "%s: %s\n", package.c_str(), why.c_str());
             status = 1;

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         const QString package = a.at(2);
         if (!vex::vexinstall::verifyPackageSignature(package.toStdString(),
                 (package + QStringLiteral(".sig")).toStdString(), readKey(a.at(3)).toStdString(),
-                &why)) {
+                {}, &why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }

@@ -92,7 +92,7 @@ def main():
              "--state", state, "--ftp-password", "bench", "--log", log],
             stdout=subprocess.PIPE, text=True)
         ready = json.loads(server.stdout.readline().split(" ", 1)[1])
-        run([vexsign, "--key", ready["signing_private_key"], package])
+        run([vexsign, "--key", ready["signing_private_key"], "--version", "14.0.3", package])
         key, ca = ready["signing_public_key"], ready["ca"]
         http, ftp = str(ready["http_port"]), str(ready["ftp_port"])
         control = "http://127.0.0.1:%s/__control" % http

@@ -22,7 +22,7 @@ for _ in $(seq 300); do grep -q '^READY' "$work/ready" 2>/dev/null && break; sle
 port=$(sed -n 's/^READY //p' "$work/ready" | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["http_port"])')
 url="http://127.0.0.1:$port/sv/package.exe"
 # The download centre takes only signed packages.
-"$vexsign" --key "$work/state/signing-key.pem" "$work/state/root/vex/sv/package.exe"
+"$vexsign" --key "$work/state/signing-key.pem" --version 14.0.3 "$work/state/root/vex/sv/package.exe"
 key="$work/state/signing-pub.pem"
 
 # Rounds of A B B A; both start from an empty folder (truncating an old 1 GB file would be

@@ -217,7 +217,7 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
         return false;
     }
 
-    PackageFile file(ALocalFile);
+    PackageFile file(ALocalFile, settings_, FControles);
     file.prepare();
     Answer answer;
     answer.file = &file;

@@ -1,6 +1,7 @@
 // The HTTP download of one package from the vendor web server's package folder.
 #pragma once
 
+#include "vexinstall/package_file.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/transfer_failure.h"
@@ -50,6 +51,8 @@ public:
     QString FError;
     // The kind of the last failure, Aucun when none.
     EchecTransfert FEchec = EchecTransfert::Aucun;
+    // What the package must be to be kept, and where it goes once accepted.
+    PackageChecks FControles;
 
 private:
     struct Answer;

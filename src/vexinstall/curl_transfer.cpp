@@ -74,9 +74,11 @@ void CurlTransfer::configureCommon(const Settings& settings)
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(
         easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
-    // A transfer that moves no byte for the stall time-out is abandoned (see run()).
+    // A transfer that moves no byte for the stall time-out is abandoned (see run()), and so is
+    // one that stays under the minimum rate that long: a server may not trickle forever.
     stallSeconds_ = settings.stallTimeoutSeconds;
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(
+        easy_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.minimumRateBytesPerSecond));
     curl_easy_setopt(
         easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
 }

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "vexinstall/ftp_download.h"
 #include "vexinstall/outcome.h"
+#include "vexinstall/package_file.h"
 #include "vexinstall/settings.h"
 
 #include <QByteArray>
@@ -117,9 +118,13 @@ public:
     // The manual update's "Installer": the chosen file runs in place, no message follows;
     // false when the package is refused.
     bool InstallerMiseAJourManuelle(WindowContract& window);
-    // A package the user supplies may run: verified against the signature beside it, refused
-    // when that is wrong, confirmed by the user when there is none.
+    // A package the user supplies may run: verified against the signature beside it (for its
+    // own name, and not older than the version installed from that path), refused when that is
+    // wrong, confirmed by the user when there is none. Accepted, it stays held until its run.
     bool PaquetFourniAccepte(const QString& fichier, WindowContract& window);
+    // What a downloaded package must be: the name asked for, the announced version, not older
+    // than the version installed from the same path.
+    PackageExpectation PaquetAttendu() const;
     // The desktop shortcut of the product (F4, and after a full package); raises on failure.
     void CreerRaccourci();
     // How the program ends as things stand: the last outcome (a refusal, a failed download,
@@ -158,8 +163,14 @@ private:
     // A full package the user supplied, checked and run; `page`, when given, tells the outcome.
     bool installerPaquetFourni(WindowContract& window, PageProgress* page);
     void terminerInstallationComplete(WindowContract& window, bool reussi, const QString& message);
-    // The status after a package's run.
+    // The status after a package's run; a successful one records its version.
     void noterExecution(const ResultatExecution& run);
+    // Runs the package that was accepted, through the file held since its check.
+    ResultatExecution executerPaquet(WindowContract& window);
+    // The package accepted last, held until its run is over.
+    VerifiedPackage paquet_;
+    // The last download's package was refused for what it is (not a network fault).
+    bool paquetRefuse_ = false;
     // Why the last supplied package was refused, for its page.
     QString refus_;
     // Why the last FTP transfer failed.

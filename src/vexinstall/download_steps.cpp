@@ -1,14 +1,17 @@
 // The download sequences of pages 1 and 2 and the installations that follow them.
 #include "common/window_contract.h"
+#include "platform/held_file.h"
 #include "platform/platform.h"
 #include "vexinstall/UConnexion.h"
 #include "vexinstall/download_centre.h"
+#include "vexinstall/installed_versions.h"
 #include "vexinstall/package_file.h"
 #include "vexinstall/package_run.h"
 #include "vexinstall/package_signature.h"
 #include "vexinstall/request_proxy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +39,30 @@ int DownloadCentre::TelechargerFTP(const QString& fichier, bool avecDate, QStrin
     demande.avecDate = avecDate;
     demande.strDateVersion = strDateVersion;
     demande.echec = &echecFtp_;
+    demande.controles = { PaquetAttendu(), &paquet_, &paquetRefuse_ };
     return vexinstall::TelechargerFTP(settings_, demande, message, Taille, window, page);
+}
+
+PackageExpectation DownloadCentre::PaquetAttendu() const
+{
+    PackageExpectation attendu;
+    attendu.fileName = FFichierDL.toStdString();
+    const QString annoncee = strVersionLogiciel.trimmed();
+    if (annoncee != QString::fromUtf16(kAucuneInformation))
+        attendu.announcedVersion = annoncee.toStdString();
+    attendu.floorVersion = versionInstallee(platform_, FFichierINSTALL_LOCAL).toStdString();
+    return attendu;
+}
+
+ResultatExecution DownloadCentre::executerPaquet(WindowContract& window)
+{
+    if (!paquet_.file)
+        return { false,
+            u"Le fichier "_s + nomAffiche(FFichierINSTALL_LOCAL)
+                + u" n'a pas été vérifié : il n'est pas lancé."_s,
+            std::nullopt };
+    return ExecuterEtAttendre(
+        platform_, FFichierINSTALL_LOCAL, {}, true, window, presence, paquet_.file.get());
 }
 
 IssueTelechargement DownloadCentre::TelechargerPaquet(
@@ -57,10 +83,13 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
 
     bool http = false;
     EchecTransfert echecHttp = EchecTransfert::Aucun;
+    paquet_ = {};
+    paquetRefuse_ = false;
     try {
         TTelechargementHttp attempt(
             settings_, proxyForRequests(programFolder_, platform_, AdressePaquet()),
             [&page](int position) { page.position(position); }, &window);
+        attempt.FControles = { PaquetAttendu(), &paquet_, &paquetRefuse_ };
         http = attempt.Telechargement(FFichierDL, FFichierINSTALL_LOCAL);
         echecHttp = attempt.FEchec;
         issue.messageHttp = attempt.FError;
@@ -88,8 +117,9 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     issue.invitation = code != FtpPasEncoreDisponible;
     // A package that arrived over either transport with a wrong signature is not a network
     // matter.
-    issue.denouement = denouement
-        = denouementDe(echecHttp == EchecTransfert::Signature ? echecHttp : echecFtp_);
+    issue.denouement = denouement = paquetRefuse_
+        ? Denouement::SignatureRefusee
+        : denouementDe(echecHttp == EchecTransfert::Signature ? echecHttp : echecFtp_);
     if (!complet && issue.invitation)
         FFichierDL = NomPaquetInteractif();
     return issue;
@@ -122,6 +152,10 @@ void DownloadCentre::terminerInstallationComplete(
 
 void DownloadCentre::noterExecution(const ResultatExecution& run)
 {
+    if (run.reussi && !paquet_.version.empty())
+        noterVersionInstallee(
+            platform_, FFichierINSTALL_LOCAL, QString::fromStdString(paquet_.version));
+    paquet_ = {};
     blInstallationTerminee = run.reussi;
     denouement = denouementExecution(run.reussi, run.code);
 }
@@ -129,8 +163,7 @@ void DownloadCentre::noterExecution(const ResultatExecution& run)
 void DownloadCentre::InstallerComplet(WindowContract& window)
 {
     SupprimerManuels(platform_, programFolder_);
-    ResultatExecution run
-        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
+    ResultatExecution run = executerPaquet(window);
     noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
@@ -143,12 +176,23 @@ bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract&
     const QString signature = fichier + u".sig"_s;
     const QString nonInstalle
         = u"Le fichier "_s + QFileInfo(fichier).fileName() + u" n'a pas été installé"_s;
+    paquet_ = {};
     if (!QFileInfo::exists(signature)) {
         if (window.confirm(u"Le fichier "_s + nomAffiche(fichier)
                 + u" n'est pas accompagné de sa signature ("_s + QFileInfo(signature).fileName()
                 + u") : son origine ne peut pas être vérifiée.\n\nVoulez-vous l'installer "
-                  "quand même ?"_s))
-            return true;
+                  "quand même ?"_s)) {
+            // What runs is the file the user accepted.
+            std::error_code error;
+            paquet_.file = platform::HeldFile::hold(fichier.toStdU16String(), false, error);
+            if (paquet_.file)
+                return true;
+            window.error(u"Impossible de lire le fichier "_s + nomAffiche(fichier) + u" : "_s
+                + QString::fromLocal8Bit(error.message()) + u'.');
+            refus_ = nonInstalle + u'.';
+            denouement = Denouement::EcritureImpossible;
+            return false;
+        }
         refus_ = nonInstalle + u'.';
         // Without a person, no one could have accepted it.
         denouement = presence == platform::Attendance::Attended ? Denouement::PaquetNonConfirme
@@ -161,16 +205,25 @@ bool DownloadCentre::PaquetFourniAccepte(const QString& fichier, WindowContract&
         denouement = Denouement::SignatureRefusee;
         return false;
     }
-    std::string why;
-    if (!verifyPackageSignature(fichier.toStdU16String(), signature.toStdU16String(),
-            settings_.signingPublicKey.toStdString(), &why)) {
+    QString why;
+    QFile signatureFile(signature);
+    const QByteArray signed_ = signatureFile.open(QIODevice::ReadOnly)
+        ? signatureFile.read(static_cast<qint64>(kSignatureFileLimit) + 1)
+        : QByteArray();
+    // A package from a media or the customer space may be older than the announced version,
+    // never older than the one installed.
+    PackageExpectation attendu;
+    attendu.floorVersion = versionInstallee(platform_, fichier).toStdString();
+    std::optional<VerifiedPackage> verifie
+        = verifyHeldPackage(fichier, signed_, settings_.signingPublicKey, attendu, why);
+    if (!verifie) {
         window.error(u"Le fichier "_s + nomAffiche(fichier)
-            + u" n'est pas installé : sa signature n'est pas celle de l'éditeur.\n"_s
-            + QString::fromStdString(why));
+            + u" n'est pas installé : sa signature n'est pas celle de l'éditeur.\n"_s + why);
         refus_ = nonInstalle + u" : sa signature n'est pas celle de l'éditeur."_s;
         denouement = Denouement::SignatureRefusee;
         return false;
     }
+    paquet_ = std::move(*verifie);
     return true;
 }
 
@@ -195,8 +248,7 @@ bool DownloadCentre::installerPaquetFourni(WindowContract& window, PageProgress*
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
     SupprimerManuels(platform_, programFolder_);
-    ResultatExecution run
-        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
+    ResultatExecution run = executerPaquet(window);
     noterExecution(run);
     if (!run.reussi) {
         if (page)
@@ -215,8 +267,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 {
     if (!PaquetFourniAccepte(FFichierINSTALL_LOCAL, window))
         return false;
-    ResultatExecution run
-        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
+    ResultatExecution run = executerPaquet(window);
     noterExecution(run);
     if (!run.reussi)
         window.error(run.echec);
@@ -225,8 +276,7 @@ bool DownloadCentre::InstallerMiseAJourManuelle(WindowContract& window)
 
 void DownloadCentre::InstallerMiseAJour(WindowContract& window)
 {
-    ResultatExecution run
-        = ExecuterEtAttendre(platform_, FFichierINSTALL_LOCAL, {}, true, window, presence);
+    ResultatExecution run = executerPaquet(window);
     noterExecution(run);
     Attendre(window, 5 * seconde);
     if (!run.reussi) {

@@ -156,7 +156,7 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
         Taille /= 1024;
 
         if (Taille > 1) {
-            PackageFile file(demande.fichierLocal);
+            PackageFile file(demande.fichierLocal, settings, demande.controles);
             file.prepare();
             // What an interrupted FTP attempt left continues when the server's file still has
             // its size and modification time; without a time from the server nothing is

@@ -2,6 +2,7 @@
 // tells whether a package that cannot be fetched is simply not published yet.
 #pragma once
 
+#include "vexinstall/package_file.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/transfer_failure.h"
 
@@ -42,6 +43,8 @@ struct DemandeFtp {
     QDate aujourdhui = QDate::currentDate();
     // When given, receives the kind of the failure (Aucun when the package arrived).
     EchecTransfert* echec = nullptr;
+    // What the package must be to be kept, and where it goes once accepted.
+    PackageChecks controles;
 };
 
 // Fetches the package. `message` receives the warning text of codes 2 to 4; `Taille` ends in

@@ -1,8 +1,13 @@
 // The local side of one package transfer, the same for HTTP and FTP: the bytes go to a partial
 // file beside the package ("<package>.part", never runnable, never at the package's name), which
 // a later attempt may continue; only a complete file whose signature holds takes the package's
-// name. A partial file belongs to one download centre at a time (a lock file beside it).
+// name. A partial file belongs to one download centre at a time (a lock file beside it), and is
+// continued only when this account owns it: one that another account left is deleted, never
+// continued. The complete file is checked through a handle that holds it (see
+// platform/held_file.h) and stays held for the package's run.
 #pragma once
+
+#include "vexinstall/package_signature.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,9 +19,35 @@
 class QFile;
 class QLockFile;
 
+namespace vex::platform {
+class HeldFile;
+}
+
 namespace vex::vexinstall {
 
 class BackgroundHasher;
+struct Settings;
+
+// A package whose signature held, held open until its run is over.
+struct VerifiedPackage {
+    std::unique_ptr<platform::HeldFile> file;
+    std::string version; // the version its signature names; empty when it had none
+    VerifiedPackage();
+    ~VerifiedPackage();
+    VerifiedPackage(VerifiedPackage&&) noexcept;
+    VerifiedPackage& operator=(VerifiedPackage&&) noexcept;
+};
+
+// What the download centre asks of a package before it keeps it, and where it hears the outcome.
+struct PackageChecks {
+    // The name asked for (empty: the package file's own), the announced version, the floor.
+    PackageExpectation expected;
+    // Receives the package, held, once it is accepted.
+    VerifiedPackage* verified = nullptr;
+    // Set when the package itself was refused (its signature, name, version or size), as
+    // opposed to a fault of the disk or the network.
+    bool* refused = nullptr;
+};
 
 // What the source said of the content a partial file holds the beginning of.
 struct PartialDescription {
@@ -30,7 +61,8 @@ struct PartialDescription {
 
 class PackageFile {
 public:
-    explicit PackageFile(QString packagePath);
+    // The size limit and the free-space margin come from `settings`.
+    PackageFile(QString packagePath, const Settings& settings, PackageChecks checks = {});
     ~PackageFile();
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
@@ -47,15 +79,19 @@ public:
     const PartialDescription& description() const { return description_; }
 
     // Starts writing: after the bytes present when `resume` (the source continues them), else
-    // from an empty file. `description` is stored with the partial file at once.
+    // into a new file that this run creates. `description` is stored with the partial file at
+    // once. A content announced larger than the settings' limit, or than the disk's free space
+    // less a margin, is refused.
     bool begin(bool resume, const PartialDescription& description);
     bool write(const char* data, std::int64_t bytes);
     // Why begin() or write() failed.
     const QString& errorText() const { return errorText_; }
 
-    // The content is complete: checks `signature` with `publicKeyPem` (over the digest taken
-    // while the bytes were written, the continued ones read once at begin()) and gives the file the
-    // package's name, executable. nullopt on success; else the reason, and the file is deleted.
+    // The content is complete: holds the file, reads its digest through the held handle (it must
+    // equal the one taken while the bytes were written), checks that `signature` is the
+    // signature by `publicKeyPem` of a statement that fits the package and the checks, and
+    // gives the file the package's name, executable, still held (handed to checks.verified).
+    // nullopt on success; else the reason, and the file is deleted.
     std::optional<QString> complete(const QByteArray& signature, const QString& publicKeyPem);
     // Deletes the partial file and its description.
     void discard();
@@ -67,6 +103,8 @@ public:
 private:
     void release();
     bool hashPresent();
+    bool refuse(QString text);
+    bool fitsOnDisk(std::int64_t total);
 
     QString packagePath_;
     QString partialPath_;
@@ -76,11 +114,22 @@ private:
     std::unique_ptr<BackgroundHasher> hasher_;
     bool shared_ = true; // false: a private file, nothing to continue
     std::int64_t present_ = 0;
+    std::int64_t size_ = 0; // bytes in the file so far
+    std::int64_t maxBytes_;
+    std::int64_t diskMargin_;
+    PackageChecks checks_;
     PartialDescription description_;
     QString errorText_;
 };
 
 // The reason shown when a package arrived without its signature.
 QString signatureAbsente();
+
+// Holds the file `package`, reads its digest through the held handle and checks that
+// `signature` fits it and `expected` (its file name defaults to the package's own). The package,
+// held, on success; else nothing, with the reason in French.
+std::optional<VerifiedPackage> verifyHeldPackage(const QString& package,
+    const QByteArray& signature, const QString& publicKeyPem, PackageExpectation expected,
+    QString& why);
 
 } // namespace vex::vexinstall

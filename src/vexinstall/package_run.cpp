@@ -1,6 +1,7 @@
 #include "vexinstall/package_run.h"
 
 #include "common/window_contract.h"
+#include "platform/held_file.h"
 #include "platform/platform.h"
 #include "vexinstall/download_centre.h"
 
@@ -31,7 +32,8 @@ QString nomAffiche(const QString& fichier)
 } // namespace
 
 ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
-    const QString& parametres, bool visible, WindowContract& window, platform::Attendance presence)
+    const QString& parametres, bool visible, WindowContract& window, platform::Attendance presence,
+    const platform::HeldFile* tenu)
 {
     Q_UNUSED(visible); // a package starts with its own window; hidden runs do not occur
     const QFileDevice::Permissions execute
@@ -39,6 +41,12 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
     const QFileDevice::Permissions permissions = QFile::permissions(fichier);
     if ((permissions & QFileDevice::ExeOwner) == 0)
         QFile::setPermissions(fichier, permissions | execute);
+    // Last, just before the start: another file put at the package's name since its check.
+    if (tenu && !tenu->isAt(toPath(fichier)))
+        return { false,
+            u"Le fichier "_s + nomAffiche(fichier)
+                + u" a été remplacé depuis sa vérification : il n'est pas lancé."_s,
+            std::nullopt };
 
     std::vector<std::string> arguments;
     if (!parametres.isEmpty())

@@ -12,6 +12,10 @@ class WindowContract;
 }
 #include "platform/platform.h"
 
+namespace vex::platform {
+class HeldFile;
+} // namespace vex::platform
+
 namespace vex::vexinstall {
 
 struct ResultatExecution {
@@ -22,10 +26,12 @@ struct ResultatExecution {
 
 // Starts the package and waits for its end, the window painting meanwhile. Success only for
 // the exit codes the platform counts as success. The file gets the execute permission it needs
-// (on Windows any program file runs).
+// (on Windows any program file runs). `tenu` is the file as it was checked, held: the package
+// starts only when `fichier` still leads to it.
 ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString& fichier,
     const QString& parametres, bool visible, WindowContract& window,
-    platform::Attendance presence = platform::Attendance::Attended);
+    platform::Attendance presence = platform::Attendance::Attended,
+    const platform::HeldFile* tenu = nullptr);
 
 // Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder);

@@ -31,14 +31,16 @@ public:
             value = QString::fromUtf8(text).trimmed();
     }
 
-    void read(const char* section, const char* key, int& value, int minimum, int maximum) const
+    template <typename Number>
+    void read(
+        const char* section, const char* key, Number& value, Number minimum, Number maximum) const
     {
         QString text;
         read(section, key, text);
         bool ok = false;
-        int number = text.toInt(&ok);
+        const qlonglong number = text.toLongLong(&ok);
         if (ok && number >= minimum && number <= maximum)
-            value = number;
+            value = static_cast<Number>(number);
     }
 
 private:
@@ -71,10 +73,19 @@ QString Settings::versionServiceAddress(const QString& key, const QString& versi
         + QString::fromLatin1(QUrl::toPercentEncoding(key + u'-' + version));
 }
 
+bool isNetworkPath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    return trimmed.startsWith(u"\\\\"_s) || trimmed.startsWith(u"//"_s)
+        || trimmed.startsWith(u"\\/"_s) || trimmed.startsWith(u"/\\"_s);
+}
+
 QString Settings::signingPublicKeyPem(const QString& programFolder) const
 {
     if (signingPublicKey.isEmpty() || signingPublicKey.startsWith(u"-----BEGIN"_s))
         return signingPublicKey;
+    if (isNetworkPath(signingPublicKey))
+        return {};
     QFile file(QDir(programFolder).filePath(signingPublicKey));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -92,6 +103,8 @@ Settings loadSettings(const QString& programFolder)
     ini.read("ftp", "user", settings.ftpUser);
     ini.read("ftp", "password", settings.ftpPassword);
     ini.read("security", "ca_file", settings.caFile);
+    if (isNetworkPath(settings.caFile))
+        settings.caFile.clear();
     QString key;
     ini.read("security", "signing_public_key", key);
     if (!key.isEmpty()) {
@@ -101,6 +114,11 @@ Settings loadSettings(const QString& programFolder)
     }
     ini.read("network", "connect_timeout", settings.connectTimeoutSeconds, 1, 3600);
     ini.read("network", "stall_timeout", settings.stallTimeoutSeconds, 1, 3600);
+    ini.read("network", "min_rate", settings.minimumRateBytesPerSecond, 1, 1 << 30);
+    std::int64_t megabytes = settings.maxPackageBytes >> 20;
+    ini.read(
+        "network", "max_package_size", megabytes, std::int64_t { 1 }, std::int64_t { 1 } << 24);
+    settings.maxPackageBytes = megabytes << 20;
     ini.read("pages", "customer_space", settings.customerSpacePage);
     ini.read("pages", "terms_document", settings.termsDocument);
     return settings;

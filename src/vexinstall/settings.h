@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace vex::vexinstall {
 
 inline constexpr char16_t kSettingsFileName[] = u"vexinstall.ini";
@@ -30,11 +32,21 @@ struct Settings {
     // [security]: CA file that verifies the FTP server (empty: the system's store), and the
     // vendor's package-signing public key (PEM text, or the path of a PEM file; loadSettings
     // reads the file). Its default is the key compiled in at build time, empty when none was.
+    // Neither is read from a network path ("\\server\..." or "//server/..."): opening it would
+    // hand the administrator's credentials to that server. Such a CA file leaves the system's
+    // store; such a key leaves no key at all (every download refused).
     QString caFile;
     QString signingPublicKey = compiledSigningPublicKey();
     // [network]: seconds to wait for a connection, and for any byte during a transfer.
     int connectTimeoutSeconds = 30;
     int stallTimeoutSeconds = 60;
+    // [network] min_rate: a transfer slower than this (bytes per second) for the whole stall
+    // time-out is cut.
+    int minimumRateBytesPerSecond = 1024;
+    // [network] max_package_size, in MiB: a package announced larger is refused. A package is
+    // also refused when it would leave less than the margin free on the disk.
+    std::int64_t maxPackageBytes = std::int64_t { 4096 } << 20;
+    std::int64_t freeSpaceMarginBytes = std::int64_t { 256 } << 20;
     // [pages]: the customer-space page shown by the manual update procedure, and the terms
     // document that `install` opens.
     QString customerSpacePage = QStringLiteral("http://www.vexcd.fr/espace-client/");
@@ -50,6 +62,9 @@ struct Settings {
     // (relative paths from `programFolder`). Empty when unset or unreadable.
     QString signingPublicKeyPem(const QString& programFolder) const;
 };
+
+// "\\server\share\..." or "//server/share/...": a path that opening would send to a server.
+bool isNetworkPath(const QString& path);
 
 // The settings of "vexinstall.ini" in `programFolder`; a missing file, key or bad value keeps
 // the default.

@@ -74,7 +74,9 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
         server().setHttpFault("404", "/sv/*");
         server().setFtpFault("drop-retr");
         break;
-    case Setup::Failing: server().publish(kFull, failingPackage(3)); break;
+    case Setup::Failing:
+        server().publish(kFull, failingPackage(3), VendorServer::Signing::Sign, "14.0.3");
+        break;
     case Setup::UnsignedOnDisk:
         writeText(folder / kFull, failingPackage(0));
         fs::permissions(folder / kFull, fs::perms::owner_all, fs::perm_options::add);

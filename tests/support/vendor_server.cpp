@@ -277,7 +277,7 @@ std::string VendorServer::logText() const
     return readFile(stateDir_ / "server.log");
 }
 
-void VendorServer::sign(const fs::path& package, Signing signing)
+void VendorServer::sign(const fs::path& package, Signing signing, const std::string& version)
 {
     const fs::path signature = vexinstall::signaturePathFor(package);
     if (signing == Signing::Unsigned) {
@@ -286,11 +286,12 @@ void VendorServer::sign(const fs::path& package, Signing signing)
         return;
     }
     std::string why;
-    if (!vexinstall::signPackage(package, signature, readFile(privateKeyFile_), &why))
+    if (!vexinstall::signPackage(package, signature, readFile(privateKeyFile_), version, &why))
         throw std::runtime_error("vendor server: cannot sign " + package.string() + ": " + why);
 }
 
-fs::path VendorServer::publish(const std::string& name, std::string_view bytes, Signing signing)
+fs::path VendorServer::publish(
+    const std::string& name, std::string_view bytes, Signing signing, const std::string& version)
 {
     const fs::path package = packageDir_ / name;
     std::ofstream out(package, std::ios::binary | std::ios::trunc);
@@ -298,11 +299,12 @@ fs::path VendorServer::publish(const std::string& name, std::string_view bytes, 
     out.close();
     if (!out)
         throw std::runtime_error("vendor server: cannot write " + package.string());
-    sign(package, signing);
+    sign(package, signing, version);
     return package;
 }
 
-fs::path VendorServer::publishOfSize(const std::string& name, std::uintmax_t size, Signing signing)
+fs::path VendorServer::publishOfSize(
+    const std::string& name, std::uintmax_t size, Signing signing, const std::string& version)
 {
     const fs::path package = packageDir_ / name;
     std::ofstream out(package, std::ios::binary | std::ios::trunc);
@@ -317,7 +319,7 @@ fs::path VendorServer::publishOfSize(const std::string& name, std::uintmax_t siz
     out.close();
     if (!out)
         throw std::runtime_error("vendor server: cannot write " + package.string());
-    sign(package, signing);
+    sign(package, signing, version);
     return package;
 }
 

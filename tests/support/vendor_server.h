@@ -63,13 +63,18 @@ public:
     const std::filesystem::path& packageDir() const { return packageDir_; }
     const std::filesystem::path& stateDir() const { return stateDir_; }
 
-    // Writes a package into the package folder, signed with the server's key unless told not
-    // to ("<name>.sig"; an old signature is removed then). Returns the package's path.
-    std::filesystem::path publish(
-        const std::string& name, std::string_view bytes, Signing signing = Signing::Sign);
+    // The version publish() signs packages for unless told another: the one the tests' version
+    // answers announce.
+    static constexpr const char* kPublishedVersion = "14.0.2";
+
+    // Writes a package into the package folder, signed with the server's key for its name and
+    // `version` unless told not to ("<name>.sig"; an old signature is removed then). Returns
+    // the package's path.
+    std::filesystem::path publish(const std::string& name, std::string_view bytes,
+        Signing signing = Signing::Sign, const std::string& version = kPublishedVersion);
     // The same with `size` bytes of deterministic content, written in blocks (any size).
-    std::filesystem::path publishOfSize(
-        const std::string& name, std::uintmax_t size, Signing signing = Signing::Sign);
+    std::filesystem::path publishOfSize(const std::string& name, std::uintmax_t size,
+        Signing signing = Signing::Sign, const std::string& version = kPublishedVersion);
     // Removes a package and its signature.
     void unpublish(const std::string& name);
 
@@ -119,7 +124,7 @@ public:
 private:
     bool start(std::string& failure);
     void stop();
-    void sign(const std::filesystem::path& package, Signing signing);
+    void sign(const std::filesystem::path& package, Signing signing, const std::string& version);
 
     Options options_;
     std::filesystem::path stateDir_;

@@ -55,7 +55,7 @@ protected:
             EXPECT_TRUE(key.open(QIODevice::ReadOnly));
             std::string why;
             EXPECT_TRUE(signPackage(package.toStdString(), (package + u".sig"_s).toStdString(),
-                key.readAll().toStdString(), &why))
+                key.readAll().toStdString(), "14.0.2", &why))
                 << why;
         }
         if (tampered) {

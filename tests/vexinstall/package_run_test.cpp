@@ -1,5 +1,6 @@
 // Running packages: the installation sequences with real processes, the shortcut read back by
 // lnkinfo, the manuals and the network edition's folder.
+#include "files.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/platform.h"
 #include "test_environment.h"
@@ -106,6 +107,16 @@ protected:
         QFile::setPermissions(folder + u"manuel/guide.pdf"_s, QFile::ReadOwner); // read-only
     }
     QStringList manuals() const { return QDir(folder + u"manuel"_s).entryList(QDir::Files); }
+    // The package in place, signed by the vendor, checked and held as a download leaves it.
+    void verify(DownloadCentre& centre)
+    {
+        std::string why;
+        ASSERT_TRUE(signPackage(centre.FFichierINSTALL_LOCAL.toStdString(),
+            (centre.FFichierINSTALL_LOCAL + u".sig"_s).toStdString(),
+            vex::test::readFile(vendorServer().privateKeyFile()), "14.0.2", &why))
+            << why;
+        ASSERT_TRUE(centre.PaquetFourniAccepte(centre.FFichierINSTALL_LOCAL, window));
+    }
     bool ran() const { return QFileInfo::exists(mark); }
     fs::path shortcut(const QString& version) const
     {
@@ -130,6 +141,7 @@ TEST_F(PackageRun, FullPackageOfTheNetworkEdition)
     vex::test::messages().expect(MessageAnswer::Ok,
         u"Installation terminée. Un raccourci nommé \"Chronalis 14.0\" a été placé sur votre "
         "Bureau Windows."_s);
+    verify(*centre);
     centre->InstallerComplet(window);
     EXPECT_TRUE(ran());
     EXPECT_TRUE(centre->blInstallationTerminee);
@@ -152,6 +164,7 @@ TEST_F(PackageRun, OtherProductsGetNoNetworkFolder)
     auto centre = centreFor("1;8;14.0;CHR;Chronalis;\r\n");
     writePackage(centre->FFichierINSTALL_LOCAL, 0, mark);
     vex::test::messages().expect(MessageAnswer::Ok, u"Installation terminée."_s);
+    verify(*centre);
     centre->InstallerComplet(window);
     EXPECT_TRUE(fs::exists(shortcut(u"14.0"_s)));
     EXPECT_FALSE(networkFolder());
@@ -166,6 +179,7 @@ TEST_F(PackageRun, ShortcutNameAfterTheEditionSwitch)
     ASSERT_EQ(centre->_strVersionForte, u"v14.0"_s);
     writePackage(centre->FFichierINSTALL_LOCAL, 0, mark);
     vex::test::messages().expect(MessageAnswer::Ok, u"\"Chronalis v14.0\""_s);
+    verify(*centre);
     centre->InstallerComplet(window);
     EXPECT_TRUE(fs::exists(shortcut(u"v14.0"_s)));
 }
@@ -180,6 +194,7 @@ TEST_F(PackageRun, UpdateKeepsTheManuals)
     vex::test::messages().expect(MessageAnswer::Ok,
         u"Félicitations ! L'installation de la mise à jour est à présent terminée.\nMerci de "
         "relancer Chronalis."_s);
+    verify(*centre);
     centre->InstallerMiseAJour(window);
     EXPECT_TRUE(ran());
     EXPECT_EQ(manuals().size(), 3);
@@ -194,6 +209,7 @@ TEST_F(PackageRun, FailedPackageGetsNoSuccessMessageAndNoShortcut)
         u"L'installation a échoué : le programme d'installation « "_s
             + QDir::toNativeSeparators(centre->FFichierINSTALL_LOCAL)
             + u" » s'est terminé avec le code 1."_s);
+    verify(*centre);
     centre->InstallerComplet(window);
     EXPECT_TRUE(ran());
     EXPECT_EQ(vex::test::messages().shown().at(0).icon, MessageIcon::Error);
@@ -205,9 +221,20 @@ TEST_F(PackageRun, FailedPackageGetsNoSuccessMessageAndNoShortcut)
 TEST_F(PackageRun, PackageThatCannotStartIsAFailure)
 {
     auto centre = centreFor("1;8;14.0;CHR;Chronalis;\r\n");
+    vex::test::messages().expect(MessageAnswer::Ok, u"n'a pas été vérifié : il n'est pas lancé."_s);
+    centre->InstallerMiseAJour(window); // no package at all
+    EXPECT_FALSE(centre->blInstallationTerminee);
+
+    // Verified, but no program the system can start.
+    QFile garbage(centre->FFichierINSTALL_LOCAL);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x7f"
+                  "ELF not really");
+    garbage.close();
+    verify(*centre);
     vex::test::messages().expect(
         MessageAnswer::Ok, u"Impossible de lancer le programme d'installation « "_s);
-    centre->InstallerMiseAJour(window); // no package at all
+    centre->InstallerMiseAJour(window);
     EXPECT_FALSE(centre->blInstallationTerminee);
 }
 
@@ -252,7 +279,7 @@ TEST_P(SuppliedPackage, IsVerifiedOrConfirmed)
         ASSERT_TRUE(privateKey.open(QIODevice::ReadOnly));
         ASSERT_TRUE(signPackage(centre->FFichierINSTALL_LOCAL.toStdString(),
             (centre->FFichierINSTALL_LOCAL + u".sig"_s).toStdString(),
-            privateKey.readAll().toStdString(), &why))
+            privateKey.readAll().toStdString(), "14.0.2", &why))
             << why;
         if (c.signature == SuppliedCase::WrongSignature) {
             QFile package(centre->FFichierINSTALL_LOCAL);

@@ -44,7 +44,7 @@ protected:
         package.close();
         std::string why;
         ASSERT_TRUE(signPackage(path.toStdString(), (path + u".sig"_s).toStdString(),
-            vex::test::readFile(vendorServer().privateKeyFile()), &why))
+            vex::test::readFile(vendorServer().privateKeyFile()), "14.0.2", &why))
             << why;
         ASSERT_TRUE(package.open(QIODevice::Append));
         package.write("echo more >> /dev/null\n");

@@ -1,4 +1,5 @@
 // Only signed packages arrive, over either transport; interrupted transfers resume.
+#include "as_nobody.h"
 #include "vexinstall/UConnexion.h"
 #include "vexinstall/ftp_download.h"
 #include "vexinstall/package_file.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace vex::vexinstall;
@@ -155,6 +158,33 @@ TEST_F(SignedDownload, HttpResumesWithARangeGuardedByTheValidator)
     EXPECT_FALSE(QFileInfo::exists(PackageFile::partialPathFor(local)));
 }
 
+// A partial file of another account may hold anything it wrote: it is deleted, never continued.
+TEST_F(SignedDownload, PartialFileOfAnotherAccountIsNotContinued)
+{
+    for (Transport transport : { Transport::Http, Transport::Ftp }) {
+        SCOPED_TRACE(transport == Transport::Http ? "HTTP" : "FTP");
+        vendorServer().reset();
+        const std::filesystem::path published = vendorServer().publishOfSize(package, 3'000'000);
+        vendorServer().setHttpFault("drop", "/sv/" + package, { { "after", "1000000" } });
+        QString why;
+        EXPECT_FALSE(download(Transport::Http, serverSettings(), why));
+        vendorServer().clearHttpFault("/sv/" + package);
+        const QString partial = PackageFile::partialPathFor(local);
+        ASSERT_EQ(QFileInfo(partial).size(), 1'000'000);
+        for (const QString& file : { partial, partial + u".info"_s })
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), vex::test::nobodyUid(),
+                          vex::test::nobodyGid()),
+                0);
+
+        ASSERT_TRUE(download(transport, serverSettings(), why)) << why.toStdString();
+        EXPECT_TRUE(VendorServer::sameContent(published, local.toStdString()));
+        EXPECT_EQ(vendorServer().counter("http range /sv/" + package), 0);
+        EXPECT_EQ(vendorServer().counter("ftp REST offset"), 0);
+        EXPECT_EQ(QFileInfo(local).ownerId(), ::geteuid());
+        QFile::remove(local);
+    }
+}
+
 TEST_F(SignedDownload, ChangedPackageIsFetchedWhole)
 {
     vendorServer().publishOfSize(package, 3'000'000);
@@ -186,7 +216,7 @@ TEST_F(SignedDownload, FtpContinuesWhatHttpLeft)
 TEST_F(SignedDownload, TwoTransfersNeverShareAPartialFile)
 {
     vendorServer().publishOfSize(package, 300'000);
-    PackageFile holder(local);
+    PackageFile holder(local, serverSettings());
     holder.prepare();
     ASSERT_TRUE(holder.begin(false, { 300'000, u"\"held\""_s, {} }));
     ASSERT_TRUE(holder.write("held bytes", 10));
