@@ -39,7 +39,7 @@ public:
         const std::vector<std::string>& arguments = {},
         const fs::path& workingDirectory = {}) override;
     bool isSuccessExitCode(int exitCode) override;
-    bool runHidden(const std::string& commandLine) override;
+    bool runSystemCommands(const std::vector<SystemCommand>& commands) override;
 
     void writeShellLink(const fs::path& linkFile, const ShellLink& link) override;
 
