@@ -6,6 +6,7 @@
 // A signature file holds exactly 64 raw bytes: the Ed25519 signature of the SHA-256 digest of
 // the package (src/vexinstall/package_signature.h has the format and the code). Exit status:
 // 0 when every package was signed or verified, 1 when one was not, 2 on a usage error.
+#include "vexinstall/openssl_start.h"
 #include "vexinstall/package_signature.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ bool readKeyFile(const std::string& path, std::string& pem)
 
 int main(int argc, char** argv)
 {
+    vex::vexinstall::startOpenSslWithoutConfiguration();
     bool verify = false;
     std::string keyPath;
     std::vector<std::string> packages;
