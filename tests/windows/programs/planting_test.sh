@@ -66,7 +66,7 @@ run() { # run PROGRAM ARGUMENT...: from C:\work, as an administrator's console w
 
 # OpenSSL's folder, as compiled into the download centre; a path without a drive is on the
 # current one (C: here).
-openssldir="$(strings -n 6 "$bin/vexinstall.exe" | grep -E '^([A-Za-z]:)?/.*/ssl$' | head -n 1 || true)"
+openssldir="$(strings -n 6 "$bin/vexinstall.exe" | grep -iE '^([A-Za-z]:)?/.*/ssl$' | head -n 1 || true)"
 if [ -z "$openssldir" ]; then
   fail "vexinstall.exe: no OpenSSL folder found among its strings"
 else
@@ -78,6 +78,17 @@ else
     'module = C:\work\module.dll' "activate = 1" >"$folder/openssl.cnf"
   echo "openssl.cnf planted in $openssldir"
 fi
+
+# No install folder of the build machine's libraries stays in a program (a source file's name
+# in a message reads nothing). Qt's prefix is reached only through its settings, which the
+# qt.conf inside each program replaces.
+cache="${VEXCD_WINDOWS_DEPS:-/var/cache/vexcd-windows-deps}"
+for program in install vexinstall client; do
+  while IFS= read -r path; do
+    fail "$program.exe names $path, a folder of the build machine"
+  done < <(strings -n 6 "$bin/$program.exe" | grep -oE "$cache/[^/\"]+-[0-9a-f]{12}(/[^\" ]*)?" |
+    grep -v "^$cache/qt6-base-" | sort -u)
+done
 
 # install.exe from a media.
 bash "$top/scripts/windows-media.sh" --out "$drive_c/media" --bin "$bin" >/dev/null
