@@ -93,11 +93,18 @@ build_pcre2() {
 }
 
 build_openssl() (
+  # No configuration file is read unless a program asks for one, and the folders compiled into
+  # the library are Windows' usual ones, which only administrators can write, never this
+  # machine's (a path such as /var/cache/... names a folder of the current drive on Windows).
+  # Configure joins a Windows path to the prefix: they are given to make instead.
+  local folders=(OPENSSLDIR="C:/Program Files/Common Files/SSL"
+    ENGINESDIR="C:/Program Files/OpenSSL/lib/engines-3"
+    MODULESDIR="C:/Program Files/OpenSSL/lib/ossl-modules")
   cd "$1" &&
-    ./Configure mingw64 no-shared no-tests no-module --cross-compile-prefix="$triplet-" \
-      --prefix="$2" --libdir=lib CC=gcc-posix CXX=g++-posix &&
-    make -j "$jobs" build_libs &&
-    make install_dev
+    ./Configure mingw64 no-shared no-tests no-module no-autoload-config \
+      --cross-compile-prefix="$triplet-" --prefix="$2" --libdir=lib CC=gcc-posix CXX=g++-posix &&
+    make -j "$jobs" build_libs "${folders[@]}" &&
+    make install_dev "${folders[@]}"
 )
 
 build_curl() { # src prefix openssl-prefix
@@ -107,7 +114,8 @@ build_curl() { # src prefix openssl-prefix
     -DCURL_USE_SCHANNEL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DUSE_LIBIDN2=OFF \
     -DUSE_NGHTTP2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON \
     -DCURL_DISABLE_LDAPS=ON -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DENABLE_UNICODE=ON &&
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DENABLE_UNICODE=ON \
+    -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON &&
   cmake --build "$1/_build" -j "$jobs" && cmake --install "$1/_build"
 }
 

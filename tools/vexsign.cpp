@@ -9,6 +9,7 @@
 // Ed25519 signature of those lines (src/vexinstall/package_signature.h has the format and the
 // code). Exit status: 0 when every package was signed or verified, 1 when one was not, 2 on a
 // usage error.
+#include "vexinstall/openssl_start.h"
 #include "vexinstall/package_signature.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ bool readKeyFile(const std::string& path, std::string& pem)
 
 int main(int argc, char** argv)
 {
+    vex::vexinstall::startOpenSslWithoutConfiguration();
     bool verify = false;
     std::string keyPath;
     std::string version;

@@ -37,8 +37,9 @@ void RegistryKey::writeDword(std::u16string_view, std::uint32_t)
 
 bool Platform::allowThroughFirewall(const std::string& program, const std::string& ruleName)
 {
-    const std::optional<std::string> line = firewallRuleCommandLine(program, ruleName);
-    return line && runHidden(*line);
+    const std::optional<std::vector<SystemCommand>> commands
+        = firewallRuleCommands(program, ruleName, windowsVersion());
+    return commands && !commands->empty() && runSystemCommands(*commands);
 }
 
 fs::path relocationRoot()

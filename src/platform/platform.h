@@ -95,6 +95,14 @@ public:
 };
 
 // The system's Internet proxy settings for the current user, in the form Windows gives them.
+// One of the system's own programs (its file name, "netsh.exe") and the rest of its Windows
+// command line, written as the program documents it.
+struct SystemCommand {
+    std::string program;
+    std::string arguments;
+    bool operator==(const SystemCommand&) const = default;
+};
+
 struct SystemProxyConfig {
     bool autoDetect = false;
     std::u16string autoConfigUrl;
@@ -188,9 +196,13 @@ public:
         = 0;
     // Whether a program's exit code means success.
     virtual bool isSuccessExitCode(int exitCode) = 0;
-    // Runs a Windows-style command line without a window; does not wait. The line is split
-    // into arguments by the Windows rules and never passed to a shell.
-    virtual bool runHidden(const std::string& commandLine) = 0;
+    // Runs the system's own programs one after the other (each once the previous one has
+    // ended), without a window and without waiting. Each is started by its full path in the
+    // system's program folder (System32 on Windows, /usr/bin on Linux, R/usr/bin under
+    // VEXCD_RACINE), never found by a search of the program's or the current folder, with that
+    // folder as its working folder, inheriting no handle; its output goes nowhere. False when
+    // one of them is not there.
+    virtual bool runSystemCommands(const std::vector<SystemCommand>& commands) = 0;
     // Lets `program` (its full path, as the user sees it) through the Windows firewall as
     // `ruleName`, without waiting; false when the rule cannot be asked for (a name that would
     // change the command, a command that cannot start).

@@ -82,8 +82,8 @@ std::vector<std::string> splitWindowsCommandLine(std::string_view line)
     return args;
 }
 
-std::optional<std::string> firewallRuleCommandLine(
-    std::string_view program, std::string_view ruleName)
+std::optional<std::vector<SystemCommand>> firewallRuleCommands(
+    std::string_view program, std::string_view ruleName, int windowsVersion)
 {
     for (const std::string_view part : { program, ruleName }) {
         for (const char c : part) {
@@ -91,8 +91,22 @@ std::optional<std::string> firewallRuleCommandLine(
                 return std::nullopt;
         }
     }
-    return "cmd /C netsh firewall set allowedprogram \"" + std::string(program) + "\" "
-        + std::string(ruleName);
+    const std::string quotedProgram = "\"" + std::string(program) + "\"";
+    const std::string quotedName = "\"" + std::string(ruleName) + "\"";
+    if (windowsVersion >= 6) {
+        return std::vector<SystemCommand> {
+            { "netsh.exe",
+                "advfirewall firewall delete rule name=" + quotedName
+                    + " program=" + quotedProgram },
+            { "netsh.exe",
+                "advfirewall firewall add rule name=" + quotedName
+                    + " dir=in action=allow program=" + quotedProgram + " enable=yes" },
+        };
+    }
+    if (windowsVersion == 5)
+        return std::vector<SystemCommand> { { "netsh.exe",
+            "firewall set allowedprogram " + quotedProgram + " " + std::string(ruleName) } };
+    return std::vector<SystemCommand> {};
 }
 
 } // namespace vex::platform

@@ -1,6 +1,8 @@
 // Splitting of a Windows command line into arguments, by the rules Windows programs use
-// (CommandLineToArgvW), so that a line such as the firewall's "netsh ..." runs without a shell.
+// (CommandLineToArgvW), so that a command runs without a shell.
 #pragma once
+
+#include "platform/platform.h"
 
 #include <optional>
 #include <string>
@@ -18,10 +20,12 @@ namespace vex::platform {
 // skipped; an empty line gives no argument.
 std::vector<std::string> splitWindowsCommandLine(std::string_view line);
 
-// The hidden command line that lets `program` through the Windows firewall as `ruleName`;
-// nullopt when either holds a double quote or a control character, which would end the quoted
-// part and hand the rest of the line to the command interpreter.
-std::optional<std::string> firewallRuleCommandLine(
-    std::string_view program, std::string_view ruleName);
+// The commands that let `program` through the Windows firewall as `ruleName` on a Windows of
+// major version `windowsVersion`: the current firewall's rule (from Vista, 6), replacing one of
+// the same name for the same program so that a rule added at every start stays one rule; the
+// older firewall's command on XP (5); none before. nullopt when either name holds a double
+// quote or a control character, which would end the quoted part and change the command.
+std::optional<std::vector<SystemCommand>> firewallRuleCommands(
+    std::string_view program, std::string_view ruleName, int windowsVersion);
 
 } // namespace vex::platform

@@ -1,6 +1,7 @@
 #include "vexinstall/curl_transfer.h"
 
 #include "vexinstall/network_errors.h"
+#include "vexinstall/openssl_start.h"
 #include "vexinstall/request_proxy.h"
 #include "vexinstall/settings.h"
 
@@ -19,7 +20,10 @@ namespace {
 void initialiseOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        startOpenSslWithoutConfiguration();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 // Adds the easy handle to the multi handle for one run, removed again on every path.

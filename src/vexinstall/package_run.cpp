@@ -51,11 +51,12 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
     std::vector<std::string> arguments;
     if (!parametres.isEmpty())
         arguments.push_back(parametres.toStdString());
-    // The wait runs beside the window, which keeps painting and answering.
-    std::future<std::optional<int>> fin = std::async(
-        std::launch::async, [&platform, program = toPath(fichier), arguments, presence] {
-            return platform.runAndWait(program, arguments, {}, presence);
-        });
+    // The wait runs beside the window, which keeps painting and answering. The package works in
+    // its own folder rather than in whatever folder the centre was started from.
+    std::future<std::optional<int>> fin = std::async(std::launch::async,
+        [&platform, program = toPath(fichier), folder = toPath(QFileInfo(fichier).absolutePath()),
+            arguments,
+            presence] { return platform.runAndWait(program, arguments, folder, presence); });
     while (fin.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         window.tick();
     std::optional<int> code;

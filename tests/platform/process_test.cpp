@@ -112,20 +112,47 @@ TYPED_TEST(ProcessContract, OpenStartsAProgramWithoutWaitingOrLeavingAZombie)
     EXPECT_FALSE(this->platform().open(""));
 }
 
-TYPED_TEST(ProcessContract, RunHiddenSplitsTheLineAndDiscardsOutput)
+// The system's own programs come from its program folder (R/usr/bin here), by full path.
+fs::path systemProgram(const std::string& name)
 {
-    const fs::path out = root() / "hidden.txt";
-    const std::string line
-        = "\"" + recorder().string() + "\" " + out.string() + R"( "two words" a\"b c\\ "" ; $HOME)";
-    ASSERT_TRUE(this->platform().runHidden(line));
-    EXPECT_TRUE(noChildLeft());
-    const std::string recorded = waitForFile(out);
-    EXPECT_TRUE(
-        recorded.starts_with("two words\na\"b\nc\\\\\n\n;\n$HOME\n" + discardedOutput() + "\n"))
-        << recorded;
+    const fs::path folder = root() / "usr" / "bin";
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    fs::copy_file(recorder(), file, fs::copy_options::overwrite_existing);
+    return file;
+}
 
-    EXPECT_FALSE(this->platform().runHidden(""));
-    EXPECT_FALSE(this->platform().runHidden("\"" + (root() / "missing prog").string() + "\" x"));
+TYPED_TEST(ProcessContract, SystemCommandsRunFromTheSystemFolderInTurn)
+{
+#ifdef _WIN32
+    const std::string name = "record args.exe";
+#else
+    const std::string name = "record args";
+#endif
+    const fs::path folder = systemProgram(name).parent_path();
+    const fs::path first = root() / "first.txt";
+    const fs::path second = root() / "second.txt";
+    ASSERT_TRUE(this->platform().runSystemCommands(
+        { { name, "\"" + first.string() + R"(" "two words" a\"b c\\ "" ; $HOME)" },
+            { name, "\"" + second.string() + "\" next" } }));
+    const std::string recorded = waitForFile(second);
+    // The second ran once the first had ended.
+    const std::string earlier = readFile(first);
+    ASSERT_TRUE(earlier.starts_with("two words\na\"b\nc\\\\\n\n;\n$HOME\n")) << earlier;
+    EXPECT_TRUE(recorded.starts_with("next\n")) << recorded;
+    // Started in the system folder, without our output.
+    EXPECT_TRUE(earlier.ends_with("\n" + folder.string() + "\n")) << earlier;
+    const std::string output = recorded.substr(5, recorded.size() - folder.string().size() - 7);
+#ifdef _WIN32
+    EXPECT_NE(output, describeStandardOutput()) << recorded;
+#else
+    EXPECT_EQ(output, discardedOutput()) << recorded;
+#endif
+
+    EXPECT_FALSE(this->platform().runSystemCommands({}));
+    EXPECT_FALSE(this->platform().runSystemCommands({ { "missing prog", "x" } }));
+    EXPECT_FALSE(this->platform().runSystemCommands({ { "../bin/" + name, "x" } }));
+    EXPECT_TRUE(noChildLeft());
 }
 
 #ifndef _WIN32

@@ -43,16 +43,43 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules)
         EXPECT_EQ(platform::splitWindowsCommandLine(c.line), c.args) << c.line;
 }
 
+std::vector<std::string> lines(const std::optional<std::vector<platform::SystemCommand>>& commands)
+{
+    std::vector<std::string> lines;
+    for (const platform::SystemCommand& command :
+        commands.value_or(std::vector<platform::SystemCommand> {}))
+        lines.push_back(command.program + ' ' + command.arguments);
+    return lines;
+}
+
+TEST(WindowsCommandLine, FirewallRuleByWindowsVersion)
+{
+    const char* program = "C:\\Program Files\\Chronalis\\vexinstall.exe";
+    // The current firewall from Vista on: the rule replaced, so that a rule added at every
+    // start stays one rule.
+    for (const int version : { 6, 10 }) {
+        EXPECT_EQ(lines(platform::firewallRuleCommands(program, "vexinstall", version)),
+            (std::vector<std::string> {
+                "netsh.exe advfirewall firewall delete rule name=\"vexinstall\" "
+                "program=\"C:\\Program Files\\Chronalis\\vexinstall.exe\"",
+                "netsh.exe advfirewall firewall add rule name=\"vexinstall\" dir=in action=allow "
+                "program=\"C:\\Program Files\\Chronalis\\vexinstall.exe\" enable=yes" }))
+            << version;
+    }
+    EXPECT_EQ(lines(platform::firewallRuleCommands(program, "vexinstall", 5)),
+        std::vector<std::string> { "netsh.exe firewall set allowedprogram "
+                                   "\"C:\\Program Files\\Chronalis\\vexinstall.exe\" vexinstall" });
+    EXPECT_EQ(platform::firewallRuleCommands(program, "vexinstall", 4),
+        std::vector<platform::SystemCommand> {});
+}
+
 TEST(WindowsCommandLine, FirewallRuleGuardsItsQuotedPath)
 {
-    EXPECT_EQ(platform::firewallRuleCommandLine("C:\\Chronalis\\vexinstall.exe", "vexinstall"),
-        "cmd /C netsh firewall set allowedprogram \"C:\\Chronalis\\vexinstall.exe\" vexinstall");
-    // A quote or a control character would end the quoted path and hand the rest of the line
-    // to the command interpreter.
+    // A quote or a control character would end the quoted path and change the command.
     for (const char* program : { "C:\\a\" & del x & \"", "C:\\a\r\nb", "C:\\a\tb" })
-        EXPECT_EQ(platform::firewallRuleCommandLine(program, "vexinstall"), std::nullopt)
+        EXPECT_EQ(platform::firewallRuleCommands(program, "vexinstall", 10), std::nullopt)
             << program;
-    EXPECT_EQ(platform::firewallRuleCommandLine("C:\\a.exe", "x\" y"), std::nullopt);
+    EXPECT_EQ(platform::firewallRuleCommands("C:\\a.exe", "x\" y", 10), std::nullopt);
 }
 
 } // namespace

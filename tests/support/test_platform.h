@@ -82,11 +82,12 @@ public:
         return real_.runAndWait(program, arguments, workingDirectory, attendance);
     }
     bool isSuccessExitCode(int exitCode) override { return real_.isSuccessExitCode(exitCode); }
-    bool runHidden(const std::string& commandLine) override
+    bool runSystemCommands(const std::vector<platform::SystemCommand>& commands) override
     {
         if (!recordHiddenLines)
-            return real_.runHidden(commandLine);
-        hiddenLines.push_back(commandLine);
+            return real_.runSystemCommands(commands);
+        for (const platform::SystemCommand& command : commands)
+            hiddenLines.push_back(command.program + ' ' + command.arguments);
         return true;
     }
 

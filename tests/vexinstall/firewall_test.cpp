@@ -28,7 +28,16 @@ TEST(Firewall, RuleForTheProgramFromWindowsXpOn)
     vex::vexinstall::AutoriserPareFeu(xp, u"/srv/Chronalis/"_s);
     ASSERT_EQ(xp.commandLines.size(), 1u);
     EXPECT_EQ(xp.commandLines[0],
-        "cmd /C netsh firewall set allowedprogram \"/srv/Chronalis/vexinstall.exe\" vexinstall");
+        "netsh.exe firewall set allowedprogram \"/srv/Chronalis/vexinstall.exe\" vexinstall");
+
+    // The current firewall: the program's rule replaced, by the system's own netsh.
+    RecordingPlatform ten(10);
+    vex::vexinstall::AutoriserPareFeu(ten, u"/srv/Chronalis/"_s);
+    EXPECT_EQ(ten.commandLines,
+        (std::vector<std::string> { "netsh.exe advfirewall firewall delete rule "
+                                    "name=\"vexinstall\" program=\"/srv/Chronalis/vexinstall.exe\"",
+            "netsh.exe advfirewall firewall add rule name=\"vexinstall\" dir=in action=allow "
+            "program=\"/srv/Chronalis/vexinstall.exe\" enable=yes" }));
 
     // The quote guard: such a folder gets no rule rather than a line that runs more.
     RecordingPlatform seven(6);

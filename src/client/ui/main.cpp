@@ -3,9 +3,7 @@
 #include "client/quiet_deployment.h"
 #include "client/ui/enregistrement.h"
 #include "common/program_folder.h"
-#include "ui/program_window.h"
-#include "ui/translations.h"
-#include "ui/unattended_start.h"
+#include "ui/program_start.h"
 
 #include <QApplication>
 
@@ -42,14 +40,11 @@ vex::ui::UnattendedProgram sansFenetre()
 
 int main(int argc, char** argv)
 {
-    if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
-        return *status;
-    QApplication application(argc, argv);
-    vex::ui::endOnlyByDecision();
-    vex::ui::loadFrenchTranslations(application);
-    vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
-    if (!fenetre.identifie())
+    return vex::ui::runProgram(argc, argv, sansFenetre(), [] {
+        vex::client::TfmEnregistrement fenetre(vex::client::TfmEnregistrement::dossierProgramme());
+        if (!fenetre.identifie())
+            return vex::exitCode(fenetre.statutSortie());
+        fenetre.exec();
         return vex::exitCode(fenetre.statutSortie());
-    fenetre.exec();
-    return vex::exitCode(fenetre.statutSortie());
+    });
 }

@@ -3,9 +3,8 @@
 #include "common/exit_status.h"
 #include "install/mainwindow/principale.h"
 #include "install/quiet/quiet_installation.h"
+#include "ui/program_start.h"
 #include "ui/program_window.h"
-#include "ui/translations.h"
-#include "ui/unattended_start.h"
 
 #include <QApplication>
 
@@ -42,14 +41,12 @@ vex::ui::UnattendedProgram sansFenetre()
 
 int main(int argc, char** argv)
 {
-    if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
-        return *status;
-    QApplication application(argc, argv);
-    vex::ui::endOnlyByDecision();
-    vex::ui::loadFrenchTranslations(application);
-    QApplication::setApplicationDisplayName(QStringLiteral("Installation Chronalis"));
-    vex::install::TfmPrincipal fenetre;
-    vex::ui::exitWhenClosed(fenetre, [&fenetre] { return vex::exitCode(fenetre.statutSortie()); });
-    fenetre.show();
-    return QApplication::exec();
+    return vex::ui::runProgram(argc, argv, sansFenetre(), [] {
+        QApplication::setApplicationDisplayName(QStringLiteral("Installation Chronalis"));
+        vex::install::TfmPrincipal fenetre;
+        vex::ui::exitWhenClosed(
+            fenetre, [&fenetre] { return vex::exitCode(fenetre.statutSortie()); });
+        fenetre.show();
+        return QApplication::exec();
+    });
 }

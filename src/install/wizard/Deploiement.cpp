@@ -126,13 +126,6 @@ std::string programmeParefeu(const QString& dossierInstall)
 
 } // namespace
 
-QString LigneRegleParefeu(const QString& dossierInstall)
-{
-    const std::optional<std::string> ligne
-        = platform::firewallRuleCommandLine(programmeParefeu(dossierInstall), "vexinstall");
-    return ligne ? QString::fromStdString(*ligne) : QString();
-}
-
 bool TerminerInstallation(const TConfig& config)
 {
     return config.CopieFichierOk();

@@ -38,11 +38,6 @@ struct SourcesDeploiement {
 };
 SourcesDeploiement CalculerSources(const ContexteDeploiement& contexte);
 
-// The hidden command line that lets the download centre through the firewall; empty when the
-// folder holds a character that would change the command (a double quote or a control
-// character), so that no such line is ever run.
-QString LigneRegleParefeu(const QString& dossierInstall);
-
 // What one folder copy could not do, in the words shown to the user.
 struct BilanCopie {
     bool SourceTrouvee = false;

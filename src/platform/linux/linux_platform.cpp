@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace vex::platform {
 
@@ -279,13 +280,31 @@ bool LinuxPlatform::isSuccessExitCode(int exitCode)
     return exitCode == 0;
 }
 
-bool LinuxPlatform::runHidden(const std::string& commandLine)
+bool LinuxPlatform::runSystemCommands(const std::vector<SystemCommand>& commands)
 {
-    const std::vector<std::string> argv = splitWindowsCommandLine(commandLine);
-    if (argv.empty())
+    const fs::path folder
+        = (relocationRoot().empty() ? fs::path("/") : relocationRoot()) / "usr/bin";
+    if (commands.empty())
         return false;
-    const auto program = findProgram(argv.front());
-    return program && spawnDetached(*program, argv, {}, true);
+    std::vector<std::vector<std::string>> argvs;
+    for (const SystemCommand& command : commands) {
+        if (command.program.empty() || command.program.find('/') != std::string::npos)
+            return false;
+        const fs::path program = folder / command.program;
+        if (!findProgram(program.string()))
+            return false;
+        // The arguments as the Windows program would split its command line.
+        std::vector<std::string> argv = splitWindowsCommandLine("x " + command.arguments);
+        argv.front() = program.string();
+        argvs.push_back(std::move(argv));
+    }
+    std::thread([argvs = std::move(argvs), folder] {
+        for (const std::vector<std::string>& argv : argvs) {
+            if (!spawnAndWait(argv.front(), argv, folder, true))
+                return;
+        }
+    }).detach();
+    return true;
 }
 
 void LinuxPlatform::writeShellLink(const fs::path& linkFile, const ShellLink& link)

@@ -45,7 +45,7 @@ public:
         const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {},
         Attendance attendance = Attendance::Attended) override;
     bool isSuccessExitCode(int exitCode) override;
-    bool runHidden(const std::string& commandLine) override;
+    bool runSystemCommands(const std::vector<SystemCommand>& commands) override;
 
     // In machine_lock.cpp: a flock on a file of the system's lock folder ("/run/lock").
     std::unique_ptr<MachineLock> lockMachineWide(const std::string& name,

@@ -137,8 +137,8 @@ bool spawnDetached(const fs::path& program, const std::vector<std::string>& argv
     return true;
 }
 
-std::optional<int> spawnAndWait(
-    const fs::path& program, const std::vector<std::string>& argv, const fs::path& workingDirectory)
+std::optional<int> spawnAndWait(const fs::path& program, const std::vector<std::string>& argv,
+    const fs::path& workingDirectory, bool discardOutput)
 {
     const std::vector<char*> args = argvPointers(argv);
     posix_spawn_file_actions_t actions;
@@ -148,6 +148,14 @@ std::optional<int> spawnAndWait(
         && ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
         return std::nullopt;
+    }
+    if (discardOutput) {
+        for (const int fd : { 0, 1, 2 }) {
+            if (::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0) != 0) {
+                ::posix_spawn_file_actions_destroy(&actions);
+                return std::nullopt;
+            }
+        }
     }
     pid_t child = 0;
     const int error

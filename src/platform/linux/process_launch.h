@@ -19,8 +19,10 @@ bool spawnDetached(const std::filesystem::path& program, const std::vector<std::
     const std::filesystem::path& workingDirectory, bool discardOutput);
 
 // Runs `program` and waits for it. The exit status; a child killed by signal N gives 128 + N,
-// as shells report it. nullopt when it could not be started.
+// as shells report it. nullopt when it could not be started. With `discardOutput`, standard
+// input, output and error go to /dev/null.
 std::optional<int> spawnAndWait(const std::filesystem::path& program,
-    const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory);
+    const std::vector<std::string>& argv, const std::filesystem::path& workingDirectory,
+    bool discardOutput = false);
 
 } // namespace vex::platform

@@ -3,6 +3,8 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
+#include <thread>
+
 namespace vex::platform {
 
 using win32::wideFromUtf8;
@@ -13,6 +15,16 @@ namespace {
 fs::path relocated(const wchar_t* under)
 {
     return relocationRoot() / fs::path(under).make_preferred();
+}
+
+// The system folder of this process's own bitness, where Windows keeps its tools.
+fs::path systemFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return fs::path(std::wstring(buffer, length));
 }
 
 std::optional<fs::path> knownFolder(REFKNOWNFOLDERID id)
@@ -334,29 +346,47 @@ bool Win32Platform::isSuccessExitCode(int exitCode)
         || exitCode == ERROR_SUCCESS_REBOOT_INITIATED;
 }
 
-bool Win32Platform::runHidden(const std::string& commandLine)
+bool Win32Platform::runSystemCommands(const std::vector<SystemCommand>& commands)
 {
-    std::wstring line = wideFromUtf8(commandLine);
-    if (line.find_first_not_of(L" \t") == std::wstring::npos)
+    // System32 itself, as the system's own tools are found there, never the program's folder
+    // or the current one, which the search for a bare name would try first.
+    const fs::path folder = relocationRoot().empty() ? systemFolder() : relocated(L"usr/bin");
+    if (folder.empty() || commands.empty())
         return false;
-    // Its output goes nowhere, as it would with no console to write to.
-    SECURITY_ATTRIBUTES inherit { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
-    const Handle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = nul.get();
-    startup.hStdOutput = nul.get();
-    startup.hStdError = nul.get();
-    PROCESS_INFORMATION process {};
-    // The line as given: Windows finds the program named first (netsh in the system folder).
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
-        return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    struct Start {
+        std::wstring application;
+        std::wstring line;
+    };
+    std::vector<Start> starts;
+    for (const SystemCommand& command : commands) {
+        const std::wstring name = wideFromUtf8(command.program);
+        if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos)
+            return false;
+        const fs::path program = folder / name;
+        const DWORD bits = ::GetFileAttributesW(program.c_str());
+        if (bits == INVALID_FILE_ATTRIBUTES || (bits & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return false;
+        starts.push_back({ program.wstring(),
+            quoteArgument(program.wstring()) + L' ' + wideFromUtf8(command.arguments) });
+    }
+    std::thread([starts = std::move(starts), folder] {
+        for (Start start : starts) {
+            STARTUPINFOW startup {};
+            startup.cb = sizeof(startup);
+            startup.dwFlags = STARTF_USESHOWWINDOW;
+            startup.wShowWindow = SW_HIDE;
+            PROCESS_INFORMATION process {};
+            if (!::CreateProcessW(start.application.c_str(), start.line.data(), nullptr, nullptr,
+                    FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(),
+                    &startup, &process))
+                return;
+            ::CloseHandle(process.hThread);
+            const Handle processHandle(process.hProcess);
+            // The next command must not overtake this one; one that hangs ends the sequence.
+            if (::WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0)
+                return;
+        }
+    }).detach();
     return true;
 }
 

@@ -42,7 +42,7 @@ public:
         const std::vector<std::string>& arguments = {}, const fs::path& workingDirectory = {},
         Attendance attendance = Attendance::Attended) override;
     bool isSuccessExitCode(int exitCode) override;
-    bool runHidden(const std::string& commandLine) override;
+    bool runSystemCommands(const std::vector<SystemCommand>& commands) override;
 
     // In win32_machine_lock.cpp: a "Global\\" named mutex.
     std::unique_ptr<MachineLock> lockMachineWide(const std::string& name,

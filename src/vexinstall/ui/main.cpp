@@ -2,9 +2,9 @@
 // downloads it.
 #include "common/program_folder.h"
 #include "platform/platform.h"
+#include "ui/program_start.h"
 #include "ui/program_window.h"
-#include "ui/translations.h"
-#include "ui/unattended_start.h"
+#include "vexinstall/openssl_start.h"
 #include "vexinstall/quiet_download.h"
 #include "vexinstall/settings.h"
 #include "vexinstall/ui/Principale.h"
@@ -45,22 +45,20 @@ vex::ui::UnattendedProgram sansFenetre()
 
 int main(int argc, char** argv)
 {
-    if (std::optional<int> status = vex::ui::startUnattended(argc, argv, sansFenetre()))
-        return *status;
-    QApplication application(argc, argv);
-    vex::ui::endOnlyByDecision();
-    vex::ui::loadFrenchTranslations(application);
-    QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
-    const QString programFolder = vex::common::programFolder();
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString parameter = arguments.size() > 1 ? arguments.at(1) : QString();
+    vex::vexinstall::startOpenSslWithoutConfiguration();
+    return vex::ui::runProgram(argc, argv, sansFenetre(), [] {
+        QApplication::setApplicationDisplayName(QStringLiteral("Centre de téléchargement"));
+        const QString programFolder = vex::common::programFolder();
+        const QStringList arguments = QCoreApplication::arguments();
+        const QString parameter = arguments.size() > 1 ? arguments.at(1) : QString();
 
-    vex::vexinstall::TfmPrincipale window(parameter, programFolder,
-        vex::vexinstall::loadSettings(programFolder), vex::platform::current());
-    if (window.finDemandee())
+        vex::vexinstall::TfmPrincipale window(parameter, programFolder,
+            vex::vexinstall::loadSettings(programFolder), vex::platform::current());
+        if (window.finDemandee())
+            return vex::exitCode(window.statutSortie());
+        vex::ui::exitWhenClosed(window);
+        window.show();
+        QApplication::exec();
         return vex::exitCode(window.statutSortie());
-    vex::ui::exitWhenClosed(window);
-    window.show();
-    QApplication::exec();
-    return vex::exitCode(window.statutSortie());
+    });
 }

@@ -217,25 +217,29 @@ TEST_F(DeploiementTest, FirewallRuleOnlyFromVersionFive)
 {
     struct Cas {
         int version;
-        bool regle;
+        std::size_t commandes;
     };
-    for (const Cas cas : { Cas { 4, false }, Cas { 5, true }, Cas { 6, true } }) {
+    const std::string programme = "\"" + D.string() + "\\vexinstall.exe\"";
+    for (const Cas cas : { Cas { 4, 0 }, Cas { 5, 1 }, Cas { 6, 2 }, Cas { 10, 2 } }) {
         plateforme.version = cas.version;
         plateforme.lignes.clear();
         moteur().AjouterRegleParefeu();
-        if (!cas.regle) {
-            EXPECT_TRUE(plateforme.lignes.empty()) << cas.version;
-            continue;
-        }
-        ASSERT_EQ(plateforme.lignes.size(), 1u) << cas.version;
-        EXPECT_EQ(plateforme.lignes.front(),
-            "cmd /C netsh firewall set allowedprogram \"" + D.string()
-                + "\\vexinstall.exe\" vexinstall");
+        ASSERT_EQ(plateforme.lignes.size(), cas.commandes) << cas.version;
+        if (cas.version == 5)
+            EXPECT_EQ(plateforme.lignes.front(),
+                "netsh.exe firewall set allowedprogram " + programme + " vexinstall");
+        if (cas.version >= 6)
+            EXPECT_EQ(plateforme.lignes.back(),
+                "netsh.exe advfirewall firewall add rule name=\"vexinstall\" dir=in action=allow "
+                "program="
+                    + programme + " enable=yes");
     }
-    EXPECT_EQ(LigneRegleParefeu(u"C:\\Chronalis"_s),
-        u"cmd /C netsh firewall set allowedprogram \"C:\\Chronalis\\vexinstall.exe\" vexinstall"_s);
-    // A quote would close the path and hand the rest to the command interpreter.
-    EXPECT_TRUE(LigneRegleParefeu(u"C:\\a\" & del x & \""_s).isEmpty());
+    // A quote would close the path and change the command: no rule rather than another command.
+    ContexteDeploiement guillemet = contexte();
+    guillemet.DossierInstall = u"C:\\a\" & del x & \""_s;
+    plateforme.lignes.clear();
+    TDeploiement(plateforme, guillemet, fenetre).AjouterRegleParefeu();
+    EXPECT_TRUE(plateforme.lignes.empty());
 }
 
 TEST_F(DeploiementTest, ThePlanAddsTheFirewallRuleOnVersionSix)
