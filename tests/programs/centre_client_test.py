@@ -17,10 +17,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from programs_test import CENTRE, PYTHON, run  # noqa: E402
-
-CLIENT = r"Assistant installation"
-PACKAGE = "instchrr14.exe"
+from programs_test import run  # noqa: E402
+from screens import CENTRE, CLIENT, PACKAGE, PYTHON  # noqa: E402
 
 
 def product_folder(suite, ready, media):

@@ -16,23 +16,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from screens import (ACCEPT_LABEL, BOX, CENTRE, EXIT_STATUSES, FIELDS,  # noqa: E402
+                     INSTALL_AREA, PAGE_KEYS, PYTHON, WIZARD, WIZARD_BACK, WIZARD_CANCEL,
+                     keys_change_nothing, process_status, settled, snapshot, until_shown,
+                     wait_copied, wait_picture)
 from vendor_servers import VendorServers  # noqa: E402
 from xdriver import (DriverError, XServer, become_subreaper, command_line,  # noqa: E402
-                     reap, wait_until)
-
-PYTHON = "/usr/bin/python3"
-BOX = r"^Installation Chronalis$"
-CENTRE = r"Centre de téléchargement"
-WIZARD = r"Assistant installation"
-INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
-ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
-FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
-PAGE_KEYS = ["ctrl+Tab", "ctrl+shift+Tab", "ctrl+Next", "ctrl+Prior"]
+                     reap)
 
 
 class Checks:
@@ -45,25 +39,6 @@ class Checks:
         if not ok:
             self.failures += 1
         return ok
-
-
-# The documented exit statuses, written down here so that a changed value is caught.
-EXIT_STATUSES = {
-    "Success": 0,
-    "AccessDenied": 5,
-    "Cancelled": 1602,
-    "Failed": 1603,
-    "SourceAbsent": 1612,
-    "AnotherRunInProgress": 1618,
-    "BadCommandLine": 1639,
-    "RestartStarted": 1641,
-    "RestartNeeded": 3010,
-    "InputRefused": 0x20000011,
-    "RetryLater": 0x20000012,
-    "SignatureRefused": 0x20000013,
-    "ManualProcedureNeeded": 0x20000014,
-    "NothingToDeploy": 0x20000015,
-}
 
 
 class Suite:
@@ -128,8 +103,7 @@ class Suite:
         return code
 
     def expected(self, status):
-        """The status as the system gives it back: on Linux only its low 8 bits."""
-        return self.status[status] & 0xFF
+        return process_status(status)
 
     def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30,
                    again=None):
@@ -151,9 +125,11 @@ class Suite:
         self.x.wait_gone(box, 15)
         return box
 
-    def still_running(self, program, what):
-        time.sleep(0.7)
-        return self.checks.check(program.running(), f"{what} : le programme est toujours là")
+    def still_running(self, program, what, seconds=1.5):
+        """A program that would end once a box closed ends at once: it is given `seconds`."""
+        code = program.wait(seconds)
+        return self.checks.check(code is None, f"{what} : le programme est toujours là "
+                                               f"{seconds} s après (fin : {code})")
 
     def leftovers(self):
         """Processes of the suite still running: ours, or orphans we adopted."""
@@ -190,28 +166,6 @@ def shortcut(window, key):
     """An Alt+letter shortcut: it acts only in the active window."""
     window.activate()
     window.keys(key)
-
-
-def snapshot(window, region=None):
-    """The pixels of a window (or of `region`, x, y, width, height, in it): what it shows."""
-    _, _, width, height = window.geometry()
-    x, y, width, height = region or (0, 0, width, height)
-    return window._x().get_image(x, y, width, height, 2, 0xFFFFFFFF).data
-
-
-def until_shown(window, act, region=None, what="", tries=3):
-    """Does `act` until the window (or its region) shows something else: an event that the
-    program under test lost is given again, as a user would press again."""
-    for _ in range(tries):
-        before = snapshot(window, region)
-        act()
-        try:
-            wait_until(lambda: snapshot(window, region) != before, 5, what=what)
-            time.sleep(0.3)
-            return
-        except DriverError:
-            pass
-    raise DriverError(f"nothing changed on screen after {tries} tries: {what}")
 
 
 def field_region(field):
@@ -252,10 +206,8 @@ def install_walks(suite):
         shown += 1
     c.check(shown == 1, f"F4 : une seule boîte par appui ({shown})")
     suite.still_running(install, "F4 puis OK")
-    before = snapshot(main)
-    press(x, main, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(main) == before, "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
+    c.check(keys_change_nothing(main, PAGE_KEYS, "main window"),
+            "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
     shortcut(main, "alt+f")
     suite.expect_exit(install, "Cancelled", "« Fermer » sans installer")
 
@@ -269,11 +221,13 @@ def install_walks(suite):
     wx, wy, _, _ = wizard.geometry()
     c.check((wx - mx, wy - my) == (4, 30),
             f"l'assistant s'ouvre à +4, +30 de la fenêtre principale ({wx - mx}, {wy - my})")
-    conditions = snapshot(wizard)
-    press(x, wizard, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(wizard) == conditions, "conditions : les touches ne tournent pas la page")
+    c.check(keys_change_nothing(wizard, PAGE_KEYS, "conditions page"),
+            "conditions : les touches ne tournent pas la page")
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="conditions acceptées")
+    # "Précédent" greyed and "Annuler" usable, as on the finish page, in a window not active.
+    x.focus_elsewhere()
+    settled(wizard, what="the accepted conditions page")
+    buttons = {region: snapshot(wizard, region) for region in (WIZARD_BACK, WIZARD_CANCEL)}
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page du dossier")
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page des coordonnées")
     fill(wizard, "edNom", "Lycee Sud")      # nine characters: refused
@@ -287,12 +241,14 @@ def install_walks(suite):
         fill(wizard, field, text)
     press(x, wizard, "Return")
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="confirmation des coordonnées")
-    wait_until(lambda: (installed / "vexinstall.exe").exists(), 60, what="the copy")
-    time.sleep(2.0)
-    finish = snapshot(wizard)
-    press(x, wizard, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(wizard) == finish, "page de fin : les touches ne tournent pas la page")
+    wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 60,
+                "the copy")
+    x.focus_elsewhere()
+    for region, picture in buttons.items():
+        wait_picture(wizard, picture, region, 60,
+                     what=f"the finish page (the button at {region} as on the conditions page)")
+    c.check(keys_change_nothing(wizard, PAGE_KEYS, "finish page"),
+            "page de fin : les touches ne tournent pas la page")
     c.check(install.running(), "page de fin : install attend « Télécharger »")
     press(x, wizard, "Return")         # "Télécharger", the default button
     centre = x.wait_window(CENTRE, timeout=60)
@@ -354,10 +310,8 @@ def install_walks(suite):
     main = x.wait_window(BOX, pid=uninstall.pid)
     c.check(main.centred(), "désinstallation : la fenêtre est centrée")
     main.click(100, 200)          # into the page's text
-    page = snapshot(main)
-    press(x, main, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(main) == page, "désinstallation : les touches ne tournent pas la page")
+    c.check(keys_change_nothing(main, PAGE_KEYS, "uninstallation page"),
+            "désinstallation : les touches ne tournent pas la page")
     shortcut(main, "alt+d")
     suite.answer_box(uninstall.pid, ["Return"], owner=main, besides=[main],
                      what="confirmation de la désinstallation")
@@ -372,19 +326,29 @@ def centre_checks(suite, centre, pid, how):
     """The download centre: centred, a box does not end it, closing it does."""
     c = suite.checks
     c.check(centre.centred(), f"centre ({how}) : la fenêtre est centrée ({centre.outer_geometry()})")
-    time.sleep(1.0)
-    press(suite.x, centre, "F10")
-    box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=20)
+    # Its page is drawn once the version query answered: the keys are read from then on.
+    settled(centre, timeout=30, what="the download centre's first page")
+    box = None
+    for _ in range(3):
+        press(suite.x, centre, "F10")
+        try:
+            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=10)
+            break
+        except DriverError:
+            pass
+    if box is None:
+        raise DriverError(f"no box of the download centre after F10, three times ({how})")
     c.check(box.transient_for() == centre, f"centre ({how}) : la boîte appartient à sa fenêtre")
     press(suite.x, box, "Return")
     suite.x.wait_gone(box)
-    time.sleep(0.7)
-    c.check(centre.visible() and reap(pid, 0) is None,
-            f"centre ({how}) : une boîte fermée ne le termine pas")
+    code = reap(pid, 1.5)
+    c.check(centre.visible() and code is None,
+            f"centre ({how}) : une boîte fermée ne le termine pas (fin : {code})")
     centre.close()
     code = reap(pid, 20)
-    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
-            f"centre ({how}) : fermé, il se termine avec un statut documenté ({code})")
+    c.check(code == suite.expected("Cancelled"),
+            f"centre ({how}) : fermé avant tout téléchargement, il se termine avec "
+            f"{suite.status['Cancelled']} (Cancelled), obtenu {code}")
 
 
 def centre_walk(suite):
@@ -424,11 +388,7 @@ def client_walk(suite):
     shortcut(window, "alt+a")
     box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
     press(suite.x, box, "Return")
-    code = client.wait(20)
-    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
-            f"client : « Annuler » puis « Oui », il se termine avec un statut documenté ({code})")
-    if code is None:
-        client.stop()
+    suite.expect_exit(client, "Cancelled", "client : « Annuler » puis « Oui »")
 
 
 def run(argv, walks, description):
@@ -461,7 +421,10 @@ def run(argv, walks, description):
                     os.kill(pid, 9)
                 except ProcessLookupError:
                     pass
-                reap(pid, 5)
+                try:
+                    reap(pid, 5)
+                except DriverError:
+                    pass    # ended and reaped by its own parent
             suite.close()
         if checks.failures:
             for log in sorted(suite.logs.glob("*.log")):

@@ -76,13 +76,16 @@ def alive(pid):
 
 def reap(pid, timeout):
     """Waits for a child (or an orphan we adopted as subreaper); its exit status, -signal when
-    killed, None when it still runs after `timeout`."""
+    killed, None when it still runs after `timeout`. A process that is not ours to wait for
+    (another process reaped it, or it never was our child) has no status we could read:
+    DriverError."""
     limit = time.monotonic() + timeout
     while True:
         try:
             done, status = os.waitpid(pid, os.WNOHANG)
         except ChildProcessError:
-            return None if alive(pid) else 0
+            state = "still runs" if alive(pid) else "has ended"
+            raise DriverError(f"the exit status of {pid} cannot be read: not our child ({state})")
         if done == pid:
             return os.waitstatus_to_exitcode(status)
         if time.monotonic() >= limit:
@@ -430,13 +433,20 @@ class XServer:
     def wait_window(self, title=None, pid=None, owner=None, timeout=30, exclude=()):
         """The first visible window that matches, once it is shown and settled (a toolkit
         may replace a window it has just mapped)."""
+        seen = []
+
         def look():
             for window in self.windows(title, pid, owner):
                 if window not in exclude:
-                    time.sleep(0.3)
-                    return window if window.visible() else None
+                    # Settled once the same window is found by two looks in a row.
+                    if window in seen:
+                        return window
+                    seen[:] = [window]
+                    return None
+            seen.clear()
             return None
-        return wait_until(look, timeout, what=f"a window {title!r} (pid {pid})")
+        return wait_until(look, timeout, step=0.15,
+                          what=f"a window {title!r} (pid {pid}) to be shown")
 
     def wait_gone(self, window, timeout=30):
         wait_until(lambda: not window.visible(), timeout, what=f"{window!r} to close")
