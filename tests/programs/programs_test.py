@@ -20,10 +20,9 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from screens import (ACCEPT_LABEL, BOX, CENTRE, EXIT_STATUSES, FIELDS,  # noqa: E402
-                     INSTALL_AREA, PAGE_KEYS, PYTHON, WIZARD, WIZARD_BACK, WIZARD_CANCEL,
-                     keys_change_nothing, process_status, settled, snapshot, until_shown,
-                     wait_copied, wait_picture)
+from screens import (ACCEPT_LABEL, BOX, CENTRE, EXIT_STATUSES, INSTALL_AREA,  # noqa: E402
+                     PAGE_KEYS, PYTHON, WIZARD, fill, keys_change_nothing, process_status,
+                     settled, until_shown, wait_copied, wait_finish_page, wizard_buttons)
 from vendor_servers import VendorServers  # noqa: E402
 from xdriver import (DriverError, XServer, become_subreaper, command_line,  # noqa: E402
                      reap)
@@ -168,18 +167,6 @@ def shortcut(window, key):
     window.keys(key)
 
 
-def field_region(field):
-    x, y = FIELDS[field]
-    return (x - 60, y - 8, 200, 16)
-
-
-def fill(wizard, field, text):
-    def act():
-        wizard.click(*FIELDS[field])
-        wizard.type(text, replace=True)
-    until_shown(wizard, act, field_region(field), f"{field} = {text!r}")
-
-
 # --- install ---
 
 def install_walks(suite):
@@ -224,10 +211,7 @@ def install_walks(suite):
     c.check(keys_change_nothing(wizard, PAGE_KEYS, "conditions page"),
             "conditions : les touches ne tournent pas la page")
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="conditions acceptées")
-    # "Précédent" greyed and "Annuler" usable, as on the finish page, in a window not active.
-    x.focus_elsewhere()
-    settled(wizard, what="the accepted conditions page")
-    buttons = {region: snapshot(wizard, region) for region in (WIZARD_BACK, WIZARD_CANCEL)}
+    buttons = wizard_buttons(x, wizard)
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page du dossier")
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page des coordonnées")
     fill(wizard, "edNom", "Lycee Sud")      # nine characters: refused
@@ -243,10 +227,7 @@ def install_walks(suite):
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="confirmation des coordonnées")
     wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 60,
                 "the copy")
-    x.focus_elsewhere()
-    for region, picture in buttons.items():
-        wait_picture(wizard, picture, region, 60,
-                     what=f"the finish page (the button at {region} as on the conditions page)")
+    wait_finish_page(x, wizard, buttons, 60)
     c.check(keys_change_nothing(wizard, PAGE_KEYS, "finish page"),
             "page de fin : les touches ne tournent pas la page")
     c.check(install.running(), "page de fin : install attend « Télécharger »")

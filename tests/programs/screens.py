@@ -127,6 +127,37 @@ def keys_change_nothing(window, keys, what, timeout=15):
         return False
 
 
+def field_region(field):
+    x, y = FIELDS[field]
+    return (x - 60, y - 8, 200, 16)
+
+
+def fill(wizard, field, text):
+    """Types `text` in a field of the wizard's details page, until the field shows it."""
+    def act():
+        wizard.click(*FIELDS[field])
+        wizard.type(text, replace=True)
+    until_shown(wizard, act, field_region(field), f"{field} = {text!r}")
+
+
+def wizard_buttons(x, wizard):
+    """The wizard's "Précédent" and "Annuler" as they look on the accepted conditions page,
+    in a window that is not active: the finish page shows them so (wait_finish_page)."""
+    x.focus_elsewhere()
+    settled(wizard, what="the accepted conditions page")
+    return {region: snapshot(wizard, region) for region in (WIZARD_BACK, WIZARD_CANCEL)}
+
+
+def wait_finish_page(x, wizard, buttons, timeout):
+    """Waits until the wizard shows its finish page: its buttons as `buttons` (greyed during
+    the copy), and settled."""
+    x.focus_elsewhere()
+    for region, picture in buttons.items():
+        wait_picture(wizard, picture, region, timeout,
+                     what=f"the finish page (the button at {region} as on the conditions page)")
+    settled(wizard, what="the finish page")
+
+
 def wait_copied(copy, original, timeout, what):
     """Waits until `copy` exists and holds the same bytes as `original` (a copy still being
     written has the name already)."""

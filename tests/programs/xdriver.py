@@ -188,6 +188,10 @@ class Window:
             return None
         return Window(self.server, prop.value[0])
 
+    def active(self):
+        """Whether the window manager names it as the active window."""
+        return self.server._cardinal(self.server.root, "_NET_ACTIVE_WINDOW") == self.id
+
     def visible(self):
         try:
             return self._x().get_attributes().map_state == X.IsViewable
