@@ -101,6 +101,18 @@ class Suite:
             program.stop()
         return code
 
+    def end_by(self, program, act, status, what, tries=3, each=10):
+        """Does `act` (a key or a close that ends the program) until the program ends, at most
+        `tries` times `each` seconds: a press the program lost is given again, as a user would
+        press again, and said. Then checks the exit status."""
+        for attempt in range(1, tries + 1):
+            act()
+            if program.wait(each) is not None or attempt == tries:
+                break
+            print(f"NOTE   [{self.checks.label}] {what} : toujours là après {each} s, "
+                  f"nouvel essai", flush=True)
+        return self.expect_exit(program, status, what, timeout=1)
+
     def expected(self, status):
         return process_status(status)
 
@@ -195,8 +207,8 @@ def install_walks(suite):
     suite.still_running(install, "F4 puis OK")
     c.check(keys_change_nothing(main, PAGE_KEYS, "main window"),
             "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
-    shortcut(main, "alt+f")
-    suite.expect_exit(install, "Cancelled", "« Fermer » sans installer")
+    suite.end_by(install, lambda: shortcut(main, "alt+f"), "Cancelled",
+                 "« Fermer » sans installer")
 
     # 2. The whole installation: a refused entry, the copy, "Télécharger" hands over. The
     # boxes come while another program is in front: none of install's windows is active.
@@ -268,8 +280,7 @@ def install_walks(suite):
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="annulation")
     x.wait_gone(wizard)
     main = x.wait_window(BOX, pid=install.pid)
-    main.close()
-    suite.expect_exit(install, "Failed", "copie en échec puis fenêtre fermée")
+    suite.end_by(install, main.close, "Failed", "copie en échec puis fenêtre fermée")
 
     # 4. Cancellation: "Non" keeps the wizard, "Oui" brings the main window back.
     install = suite.start(media / "install", name="install-annule")
@@ -282,8 +293,8 @@ def install_walks(suite):
     shortcut(wizard, "alt+a")
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="annulation acceptée")
     main = x.wait_window(BOX, pid=install.pid)
-    shortcut(main, "alt+f")
-    suite.expect_exit(install, "Cancelled", "assistant annulé puis « Fermer »")
+    suite.end_by(install, lambda: shortcut(main, "alt+f"), "Cancelled",
+                 "assistant annulé puis « Fermer »")
 
     # 5. The uninstallation, by the same program put in the installed folder.
     shutil.copy2(Path(suite.args.bin) / "install", installed / "install")

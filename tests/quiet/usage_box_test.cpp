@@ -8,10 +8,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
 using namespace Qt::StringLiterals;
 
 namespace vex::test {
 namespace {
+
+// Every top-level window mapped on a display from the watch's start: a window shown for a moment
+// by a process that then ends is counted too, where a look after its end finds nothing.
+class MapWatch {
+public:
+    explicit MapWatch(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr), xcb_disconnect)
+    {
+        if (xcb_connection_has_error(connection_.get()))
+            return;
+        const xcb_window_t root
+            = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Checked: the server has taken the mask before any program of the test starts.
+        std::free(xcb_request_check(connection_.get(),
+            xcb_change_window_attributes_checked(
+                connection_.get(), root, XCB_CW_EVENT_MASK, &mask)));
+        ready_ = true;
+    }
+
+    bool ready() const { return ready_; }
+
+    // The maps seen so far; every map the server made before the call is counted.
+    int maps()
+    {
+        std::free(xcb_get_input_focus_reply(
+            connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                ++maps_;
+            std::free(event);
+        }
+        return maps_;
+    }
+
+private:
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
+    bool ready_ = false;
+    int maps_ = 0;
+};
 
 // Bare Xvfb, and Xvfb with a window manager (openbox).
 class UsageOnADesktop : public ::testing::TestWithParam<bool> {
@@ -120,21 +164,26 @@ TEST_P(UsageOnADesktop, WithAStandardOutputNothingWaits)
 {
     for (const QStringList& arguments :
         { QStringList { u"/?"_s }, QStringList { u"/quiet"_s, u"/inconnue"_s } }) {
+        MapWatch watch(display_);
+        ASSERT_TRUE(watch.ready());
         QProcess process;
         start(process, arguments, false);
         ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
         EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
         EXPECT_TRUE(process.readAllStandardOutput().contains("Utilisation : client"));
-        EXPECT_TRUE(windows(title_, 0).isEmpty());
+        EXPECT_EQ(watch.maps(), 0) << "a window was shown: " << arguments.join(u' ').toStdString();
     }
 }
 
 TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 {
+    MapWatch watch(display_);
+    ASSERT_TRUE(watch.ready());
     QProcess process;
     start(process, { u"-?"_s }, true);
     const QStringList boxes = windows(title_, 30000);
     ASSERT_EQ(boxes.size(), 1) << "no usage box";
+    EXPECT_GE(watch.maps(), 1) << "the watch misses the maps it is there to see";
     EXPECT_FALSE(process.waitForFinished(500)) << "the box did not wait for its reader";
     press(boxes.first(), u"Return"_s);
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -144,10 +193,13 @@ TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 
 TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
 {
+    MapWatch watch(display_);
+    ASSERT_TRUE(watch.ready());
     QProcess process;
     start(process, { u"/quiet"_s, u"/?"_s, u"/log="_s + q(root() / "client.log") }, true);
     ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
     EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
+    EXPECT_EQ(watch.maps(), 0) << "an unattended run showed a window";
     EXPECT_NE(readText(root() / "client.log").find("usage demandé"), std::string::npos);
 }
 
