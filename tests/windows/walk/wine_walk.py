@@ -199,8 +199,9 @@ def shortcut_fields(info):
 
 
 def shown(walk, window, what):
-    """Waits until the window manager made `window` active and its picture settled: Wine gives
-    the keyboard to its foreground window, and a picture is taken of a finished drawing."""
+    """Makes `window` the active one and waits until its picture settled: Wine gives the
+    keyboard to its foreground window, and a picture is taken of a finished drawing."""
+    window.activate()
     wait_until(window.active, 30, what=f"{what} to become the active window")
     settled(window, timeout=30, what=what)
 
