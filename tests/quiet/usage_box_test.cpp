@@ -24,7 +24,8 @@ public:
     explicit MapWatch(const QString& display)
         : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr), xcb_disconnect)
     {
-        if (xcb_connection_has_error(connection_.get()))
+        error_ = xcb_connection_has_error(connection_.get());
+        if (error_ != 0)
             return;
         const xcb_window_t root
             = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
@@ -37,6 +38,7 @@ public:
     }
 
     bool ready() const { return ready_; }
+    int error() const { return error_; }
 
     // The maps seen so far; every map the server made before the call is counted.
     int maps()
@@ -54,6 +56,7 @@ public:
 private:
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
     bool ready_ = false;
+    int error_ = 0;
     int maps_ = 0;
 };
 
@@ -162,23 +165,27 @@ protected:
 
 TEST_P(UsageOnADesktop, WithAStandardOutputNothingWaits)
 {
+    // One watch for the test: its connection also keeps a bare server from resetting between
+    // two programs.
+    MapWatch watch(display_);
+    ASSERT_TRUE(watch.ready()) << "xcb error " << watch.error() << " on " << display_.toStdString();
     for (const QStringList& arguments :
         { QStringList { u"/?"_s }, QStringList { u"/quiet"_s, u"/inconnue"_s } }) {
-        MapWatch watch(display_);
-        ASSERT_TRUE(watch.ready());
+        const int before = watch.maps();
         QProcess process;
         start(process, arguments, false);
         ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
         EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
         EXPECT_TRUE(process.readAllStandardOutput().contains("Utilisation : client"));
-        EXPECT_EQ(watch.maps(), 0) << "a window was shown: " << arguments.join(u' ').toStdString();
+        EXPECT_EQ(watch.maps(), before)
+            << "a window was shown: " << arguments.join(u' ').toStdString();
     }
 }
 
 TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 {
     MapWatch watch(display_);
-    ASSERT_TRUE(watch.ready());
+    ASSERT_TRUE(watch.ready()) << "xcb error " << watch.error() << " on " << display_.toStdString();
     QProcess process;
     start(process, { u"-?"_s }, true);
     const QStringList boxes = windows(title_, 30000);
@@ -194,7 +201,7 @@ TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
 {
     MapWatch watch(display_);
-    ASSERT_TRUE(watch.ready());
+    ASSERT_TRUE(watch.ready()) << "xcb error " << watch.error() << " on " << display_.toStdString();
     QProcess process;
     start(process, { u"/quiet"_s, u"/?"_s, u"/log="_s + q(root() / "client.log") }, true);
     ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
