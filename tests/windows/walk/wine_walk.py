@@ -281,6 +281,7 @@ def install_step(walk, server, media):
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="the conditions accepted")
     walk.shot("assistant-conditions-acceptees", "Conditions acceptées")
     buttons = wizard_buttons(x, wizard)
+    wizard.activate()   # Wine gives keys to its foreground window only
     until_shown(wizard, lambda: wizard.keys("Return"), what="the folder page")
     walk.shot("assistant-dossier", "Le dossier d'installation proposé : C:\\Chronalis")
     until_shown(wizard, lambda: wizard.keys("Return"), what="the details page")
@@ -294,6 +295,7 @@ def install_step(walk, server, media):
     wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 120,
                 "the copy")
     wait_finish_page(x, wizard, buttons, 120)
+    wizard.activate()
     walk.shot("assistant-fin", "La copie terminée : la page de fin propose « Télécharger »")
     walk.check((installed / "vexinstall.exe").exists() and (installed / "_logver.lic").exists(),
                "les fichiers du produit sont dans C:\\Chronalis")
