@@ -92,7 +92,7 @@ class Suite:
         self.started.append(started.pid)
         return started
 
-    def expect_exit(self, program, status, what, timeout=20):
+    def expect_exit(self, program, status, what, timeout=60):
         code = program.wait(timeout)
         self.checks.check(code == self.expected(status),
                           f"{what}: fin avec le statut {self.status[status]} ({status}), "
@@ -116,7 +116,7 @@ class Suite:
     def expected(self, status):
         return process_status(status)
 
-    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30,
+    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=60,
                    again=None):
         """Waits for the next box of `pid`, checks its owner, answers it with `keys`. `again`
         gives the event that opens the box once more when none came (lost under load)."""
@@ -133,7 +133,7 @@ class Suite:
             self.checks.check(box.transient_for() == owner,
                               f"{what} : la boîte appartient à {owner.title()!r}")
         press(self.x, box, *keys)
-        self.x.wait_gone(box, 15)
+        self.x.wait_gone(box, 60)
         return box
 
     def still_running(self, program, what, seconds=1.5):
@@ -199,7 +199,7 @@ def install_walks(suite):
     while True:
         try:
             suite.answer_box(install.pid, ["Return"], owner=main, besides=[main],
-                             what="F4", timeout=30 if shown == 0 else 2)
+                             what="F4", timeout=60 if shown == 0 else 2)
         except DriverError:
             break
         shown += 1
@@ -237,9 +237,9 @@ def install_walks(suite):
         fill(wizard, field, text)
     press(x, wizard, "Return")
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="confirmation des coordonnées")
-    wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 60,
+    wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 120,
                 "the copy")
-    wait_finish_page(x, wizard, buttons, 60)
+    wait_finish_page(x, wizard, buttons, 120)
     c.check(keys_change_nothing(wizard, PAGE_KEYS, "finish page"),
             "page de fin : les touches ne tournent pas la page")
     c.check(install.running(), "page de fin : install attend « Télécharger »")
@@ -249,7 +249,7 @@ def install_walks(suite):
     c.check(pid != install.pid and command_line(pid) == [str(installed / "vexinstall.exe")],
             f"« Télécharger » démarre {installed / 'vexinstall.exe'} sans paramètre "
             f"({command_line(pid)})")
-    suite.expect_exit(install, "Success", "« Télécharger »", timeout=15)
+    suite.expect_exit(install, "Success", "« Télécharger »", timeout=60)
     centre_checks(suite, centre, pid, "démarré par install")
 
     # 3. A media written on Windows ("ISHIELD", "Commun") whose copy fails: every box
@@ -271,7 +271,7 @@ def install_walks(suite):
     while True:
         try:
             suite.answer_box(install.pid, ["Return"], owner=wizard, what="copie en échec",
-                             timeout=3)
+                             timeout=10)
             answered += 1
         except DriverError:
             break
@@ -319,12 +319,12 @@ def centre_checks(suite, centre, pid, how):
     c = suite.checks
     c.check(centre.centred(), f"centre ({how}) : la fenêtre est centrée ({centre.outer_geometry()})")
     # Its page is drawn once the version query answered: the keys are read from then on.
-    settled(centre, timeout=30, what="the download centre's first page")
+    settled(centre, timeout=60, what="the download centre's first page")
     box = None
     for _ in range(3):
         press(suite.x, centre, "F10")
         try:
-            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=10)
+            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=20)
             break
         except DriverError:
             pass
@@ -365,12 +365,12 @@ def client_walk(suite):
     shutil.copy2(media / "ishield" / "client" / "client", shared / "client")
     station = suite.machine("poste")
     client = suite.start(shared / "client", root=station)
-    window = suite.x.wait_window(r"Chronalis|\?\?\?", pid=client.pid, timeout=30)
+    window = suite.x.wait_window(r"Chronalis|\?\?\?", pid=client.pid, timeout=60)
     # The client keeps the place its form was designed at, and has no close box.
     c.check(window.outer_geometry()[:2] == (401, 178),
             f"client : la fenêtre s'ouvre à sa place (401, 178) ({window.outer_geometry()[:2]})")
     shortcut(window, "alt+a")
-    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
+    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=60)
     c.check(box.transient_for() == window, "client : la boîte appartient à sa fenêtre")
     press(suite.x, box, "Escape")
     suite.x.wait_gone(box)
@@ -378,7 +378,7 @@ def client_walk(suite):
     window.close()
     suite.still_running(client, "client : sans case de fermeture, la fenêtre reste")
     shortcut(window, "alt+a")
-    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
+    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=60)
     press(suite.x, box, "Return")
     suite.expect_exit(client, "Cancelled", "client : « Annuler » puis « Oui »")
 

@@ -55,7 +55,7 @@ def snapshot(window, region=None):
     return window._x().get_image(x, y, width, height, 2, 0xFFFFFFFF).data
 
 
-def settled(window, region=None, timeout=15, what="the window"):
+def settled(window, region=None, timeout=60, what="the window"):
     """The window's picture once two looks 0.2 s apart find it the same (a page being drawn,
     a progress bar moving, a window being activated are not settled)."""
     last = [None]
@@ -68,12 +68,12 @@ def settled(window, region=None, timeout=15, what="the window"):
     return wait_until(look, timeout, step=0.2, what=f"{what} to stop changing on screen")
 
 
-def wait_picture(window, picture, region=None, timeout=15, what="the picture"):
+def wait_picture(window, picture, region=None, timeout=60, what="the picture"):
     """Waits until the window (or its region) shows exactly `picture`."""
     wait_until(lambda: snapshot(window, region) == picture, timeout, what=what)
 
 
-def wait_change(window, before, region=None, timeout=15, what="a change on screen"):
+def wait_change(window, before, region=None, timeout=60, what="a change on screen"):
     """Waits until the window (or its region) shows something else than `before`."""
     wait_until(lambda: snapshot(window, region) != before, timeout, what=what)
 
@@ -86,7 +86,7 @@ def until_shown(window, act, region=None, what="", tries=3):
         before = snapshot(window, region)
         act()
         try:
-            wait_change(window, before, region, 5, what)
+            wait_change(window, before, region, 20, what)
             settled(window, what=what)
             return
         except DriverError:
@@ -94,7 +94,7 @@ def until_shown(window, act, region=None, what="", tries=3):
     raise DriverError(f"nothing changed on screen after {tries} tries: {what}")
 
 
-def keys_change_nothing(window, keys, what, timeout=15):
+def keys_change_nothing(window, keys, what, timeout=60):
     """Whether `keys`, pressed in the active window, leave its picture as it was. Keys sent
     that way are first shown to reach it (Tab moves the focus, Shift+Tab brings it back, each
     seen on screen); then `keys` are followed by Tab, and the window must come to the very

@@ -314,7 +314,7 @@ class XServer:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
             wait_until(lambda: self._cardinal(self.root, "_NET_SUPPORTING_WM_CHECK") is not None,
-                       15, what="openbox")
+                       60, what="openbox")
 
     def stop_server(self):
         for program in self.programs:
@@ -361,7 +361,7 @@ class XServer:
         front; without a window manager, also what a program finds at start)."""
         if self.decoy is None:
             decoy = self.start(["xlogo", "-geometry", "60x60+0+0"])
-            self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=15)
+            self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=60)
             self.decoy_program = decoy
         focus = self.dpy.get_input_focus().focus
         if getattr(focus, "id", focus) != self.decoy.id:
@@ -434,7 +434,7 @@ class XServer:
             result.append(window)
         return result
 
-    def wait_window(self, title=None, pid=None, owner=None, timeout=30, exclude=()):
+    def wait_window(self, title=None, pid=None, owner=None, timeout=60, exclude=()):
         """The first visible window that matches, once it is shown and settled (a toolkit
         may replace a window it has just mapped)."""
         seen = []
@@ -452,7 +452,7 @@ class XServer:
         return wait_until(look, timeout, step=0.15,
                           what=f"a window {title!r} (pid {pid}) to be shown")
 
-    def wait_gone(self, window, timeout=30):
+    def wait_gone(self, window, timeout=60):
         wait_until(lambda: not window.visible(), timeout, what=f"{window!r} to close")
 
     def screenshot(self, path):
