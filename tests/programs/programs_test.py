@@ -173,6 +173,18 @@ def press(x, window, *keys):
     window.keys(*keys)
 
 
+def open_wizard(x, main, pid, tries=3):
+    """Clicks the install picture until the wizard opens (a click that the loaded program lost
+    is given again; once the wizard is up, the main window takes no click)."""
+    for attempt in range(1, tries + 1):
+        main.click(*INSTALL_AREA)
+        try:
+            return x.wait_window(WIZARD, pid=pid, timeout=20)
+        except DriverError:
+            if attempt == tries:
+                raise
+
+
 def shortcut(window, key):
     """An Alt+letter shortcut: it acts only in the active window."""
     window.activate()
@@ -214,8 +226,7 @@ def install_walks(suite):
     # boxes come while another program is in front: none of install's windows is active.
     install = suite.start(media / "install")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     mx, my, _, _ = main.geometry()
     wx, wy, _, _ = wizard.geometry()
     c.check((wx - mx, wy - my) == (4, 30),
@@ -261,8 +272,7 @@ def install_walks(suite):
     (broken / "commun").rename(broken / "Commun")
     install = suite.start(broken / "install", name="install-copie")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="conditions acceptées")
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page du dossier")
     press(x, wizard, "Return")         # details stored: straight to the copy
@@ -285,8 +295,7 @@ def install_walks(suite):
     # 4. Cancellation: "Non" keeps the wizard, "Oui" brings the main window back.
     install = suite.start(media / "install", name="install-annule")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     shortcut(wizard, "alt+a")
     suite.answer_box(install.pid, ["Escape"], owner=wizard, what="annulation refusée")
     c.check(wizard.visible(), "« Non » à l'annulation : l'assistant reste ouvert")

@@ -102,8 +102,11 @@ def keys_change_nothing(window, keys, what, timeout=60):
     window.activate()
     before = settled(window, what=what)
     # The focus may stand where nothing shows it (a field of a page left behind): the first
-    # Tab then only brings it in sight.
+    # Tab then only brings it in sight. Without a window manager, a toolkit that asks late for
+    # the focus of a window clicked before may take it back: the window is made active again.
     for tries in range(1, 4):
+        if tries > 1:
+            window.activate()
         window.keys("Tab")
         try:
             wait_change(window, before, timeout=timeout / 3,
