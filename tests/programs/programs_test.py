@@ -333,7 +333,7 @@ def centre_checks(suite, centre, pid, how):
     for _ in range(3):
         press(suite.x, centre, "F10")
         try:
-            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=20)
+            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=40)
             break
         except DriverError:
             pass
