@@ -29,6 +29,9 @@ import time
 from pathlib import Path
 
 DESCRIPTOR = "01;8;14.0;CHR;Chronalis;\r\n"
+# The documented statuses this benchmark relies on, as a Linux parent reads them (low 8 bits).
+SUCCESS = 0
+BAD_COMMAND_LINE = 1639 & 0xFF   # the usage, for "/?"
 SYSTEM_FOLDERS = ("var/lib/vexcd", "usr/local/lib", "opt", "Desktop", "srv")
 
 
@@ -61,7 +64,7 @@ def deploy(share: Path, root: Path):
     done = subprocess.run([str(share / "client"), "/quiet", f"/log={root / 'client.log'}"],
                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    if done.returncode != 0:
+    if done.returncode != SUCCESS:
         raise SystemExit(f"{root}: exit status {done.returncode}\n"
                          + (root / "client.log").read_text(errors="replace"))
     return elapsed
@@ -72,8 +75,13 @@ def start_only(share: Path, root: Path):
     env = dict(os.environ, VEXCD_RACINE=str(root), QT_QPA_PLATFORM="offscreen")
     env.pop("DISPLAY", None)
     start = time.perf_counter()
-    subprocess.run([str(share / "client"), "/?"], env=env, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    done = subprocess.run([str(share / "client"), "/?"], env=env, stdout=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    # Any other status is a run that did something else than show its usage.
+    if done.returncode != BAD_COMMAND_LINE:
+        raise SystemExit(f"{root}: client /? ended with {done.returncode}, not "
+                         f"{BAD_COMMAND_LINE} (the usage)")
+    return elapsed
 
 
 def copy_only(share: Path, root: Path):

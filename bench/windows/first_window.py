@@ -3,8 +3,10 @@
 current X display, waits for the map of a top-level window whose title matches TITLE (a
 regular expression), then ends the program by cutting its connection to the X server (a Wine
 process ends with it; the Wine server stays, as Windows stays up between two starts). Prints
-the milliseconds from start to map; exits 1 when the program ends without such a window or
-does not end when its connection is cut.
+the milliseconds from start to map; exits 1 when the program ends without such a window,
+when the first such window is a message box (a box may carry the program's own title: a
+missing file told before the window opens is no start of the program), or when it does not
+end when its connection is cut.
 
 Run it without a window manager, so that windows are mapped straight onto the root.
 run_first_window_bench.py compares the Windows programs under Wine with the Linux ones.
@@ -29,10 +31,23 @@ def title_of(window):
         return ""
 
 
+def window_type(screen, window):
+    """The kind of window the program asked for (_NET_WM_WINDOW_TYPE), by its atom's name."""
+    try:
+        prop = window.get_full_property(screen.get_atom("_NET_WM_WINDOW_TYPE"),
+                                        X.AnyPropertyType)
+    except xerror.XError:
+        return None
+    if prop is None or not len(prop.value):
+        return None
+    return screen.get_atom_name(prop.value[0])
+
+
 def first_window(title, argv, env=None):
     """Starts argv, returns (seconds from start to the map of a window whose title matches
     `title`, whether the program then ended by itself once its X connection was cut); raises
-    RuntimeError when it ends or times out without such a window."""
+    RuntimeError when it ends or times out without such a window, or when that window is a
+    dialog (a message box)."""
     title = re.compile(title)
     screen = xdisplay.Display((env or os.environ)["DISPLAY"])
     try:
@@ -46,10 +61,15 @@ def first_window(title, argv, env=None):
                                    stderr=subprocess.DEVNULL)
         found = wait_for_map(screen, title, program, start)
         elapsed = time.monotonic() - start
-        if found is None:
+        kind = window_type(screen, found) if found is not None else None
+        if found is None or kind == "_NET_WM_WINDOW_TYPE_DIALOG":
+            shown = title_of(found) if found is not None else None
             program.kill()
             program.wait()
-            raise RuntimeError(f"{argv[0]}: no window matching {title.pattern!r}")
+            if found is None:
+                raise RuntimeError(f"{argv[0]}: no window matching {title.pattern!r}")
+            raise RuntimeError(f"{argv[0]}: its first window {shown!r} is a dialog "
+                               f"({kind}), not the program's window")
         found.kill_client()
         screen.sync()
         try:

@@ -3,7 +3,9 @@
 from an installation media and `vexinstall`, on an Xvfb display of its own without a window
 manager. The sides alternate in rounds of A B B A; before each run no window of the program is
 left and the Wine prefix (started once beforehand, as a user's Windows is up) is idle; each run
-must show the program's window and end once its X connection is cut. Prints medians with their
+must show the program's window (its title, and not a message box) and end once its X connection
+is cut. `vexinstall` runs from a product folder of the media, beside its "_logver.lic": without
+it, its first window would be the box that says the file is missing. Prints medians with their
 spread and the ratio Wine / Linux.
 
 Needs build/release (cmake --preset release) and build/windows (the windows preset; its media
@@ -12,6 +14,7 @@ is made here when missing).
   bench/windows/run_first_window_bench.py [--rounds 4] [--program install|vexinstall]
 """
 import argparse
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -46,6 +49,17 @@ def linux_media(work):
     return media
 
 
+def product_folder(media, out, centre):
+    """The product's folder as the installation leaves it: its files, "_logver.lic" and the
+    download centre with its settings."""
+    shutil.copytree(media / "ishield" / "CHRr" / "22", out)
+    shutil.copy2(media / "commun" / centre, out / centre)
+    shutil.copy2(media / "commun" / "vexinstall.ini", out / "vexinstall.ini")
+    if not (out / "_logver.lic").exists():
+        sys.exit(f"{out}: no _logver.lic in the media's product folder")
+    return out / centre
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -59,6 +73,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="first-window-") as tmp, XServer() as x:
         work = Path(tmp)
         media = linux_media(work)
+        linux_centre = product_folder(media, work / "linux-product", "vexinstall.exe")
+        wine_centre = product_folder(WINDOWS / "media", work / "wine-product", "vexinstall.exe")
         wine_env = x.env({"WINEPREFIX": str(work / "prefix"), "WINEDEBUG": "-all",
                           "HOME": str(work)})
         (work / "prefix").mkdir()
@@ -68,8 +84,7 @@ def main():
         sides = {
             "install": {"a": ["wine", str(WINDOWS / "media" / "install.exe")],
                         "b": [str(media / "install")]},
-            "vexinstall": {"a": ["wine", str(WINDOWS / "bin" / "vexinstall.exe")],
-                           "b": [str(RELEASE / "vexinstall")]},
+            "vexinstall": {"a": ["wine", str(wine_centre)], "b": [str(linux_centre)]},
         }
         try:
             for program in args.program or sorted(TITLES):

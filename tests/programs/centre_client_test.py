@@ -17,10 +17,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from programs_test import CENTRE, PYTHON, run  # noqa: E402
-
-CLIENT = r"Assistant installation"
-PACKAGE = "instchrr14.exe"
+from programs_test import run  # noqa: E402
+from screens import CENTRE, CLIENT, PACKAGE, PYTHON  # noqa: E402
 
 
 def product_folder(suite, ready, media):
@@ -50,7 +48,7 @@ def answer(suite, pid, owner, keys, what):
     suite.checks.check(box.transient_for() == owner, f"{what} : la boîte appartient à sa fenêtre")
     box.activate()
     box.keys(*keys)
-    suite.x.wait_gone(box, 15)
+    suite.x.wait_gone(box, 60)
 
 
 def centre_cd(suite):
@@ -60,7 +58,7 @@ def centre_cd(suite):
     centre = start_centre(suite, folder, "cd")
     window = suite.x.wait_window(CENTRE, pid=centre.pid, timeout=60)
     answer(suite, centre.pid, window, ["Return"], "cd : « Félicitations »")
-    suite.expect_exit(centre, "Success", "cd : paquet présent et signé installé", timeout=30)
+    suite.expect_exit(centre, "Success", "cd : paquet présent et signé installé", timeout=60)
     c.check((folder / "paquet-installe.txt").exists(), "cd : le paquet a tourné")
     c.check((suite.root / "Desktop" / "Chronalis 14.0.LNK").exists(),
             "cd : le raccourci « Chronalis 14.0 » est sur le Bureau")
@@ -99,7 +97,7 @@ def run_client(suite, shared, title, warning):
     """Installs the workstation through the window; returns the program and its Desktop."""
     station = suite.machine("poste")
     client = suite.start(shared / "client", root=station)
-    window = suite.x.wait_window(CLIENT, pid=client.pid, timeout=30)
+    window = suite.x.wait_window(CLIENT, pid=client.pid, timeout=60)
     suite.checks.check(window.title() == title, f"client : titre « {window.title()} »")
     window.activate()
     window.keys("alt+i")
@@ -131,7 +129,7 @@ def client_no_descriptor(suite):
     shared = shared_folder(suite, None)
     station = suite.machine("poste")
     client = suite.start(shared / "client", root=station)
-    box = suite.x.wait_window(None, pid=client.pid, timeout=30)
+    box = suite.x.wait_window(None, pid=client.pid, timeout=60)
     box.activate()
     box.keys("Return")
     suite.expect_exit(client, "SourceAbsent", "client sans « _logver.lic »")

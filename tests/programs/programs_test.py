@@ -16,23 +16,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from screens import (ACCEPT_LABEL, BOX, CENTRE, EXIT_STATUSES, INSTALL_AREA,  # noqa: E402
+                     PAGE_KEYS, PYTHON, WIZARD, fill, keys_change_nothing, process_status,
+                     settled, until_shown, wait_copied, wait_finish_page, wizard_buttons)
 from vendor_servers import VendorServers  # noqa: E402
 from xdriver import (DriverError, XServer, become_subreaper, command_line,  # noqa: E402
-                     reap, wait_until)
-
-PYTHON = "/usr/bin/python3"
-BOX = r"^Installation Chronalis$"
-CENTRE = r"Centre de téléchargement"
-WIZARD = r"Assistant installation"
-INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
-ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
-FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
-PAGE_KEYS = ["ctrl+Tab", "ctrl+shift+Tab", "ctrl+Next", "ctrl+Prior"]
+                     reap)
 
 
 class Checks:
@@ -45,25 +38,6 @@ class Checks:
         if not ok:
             self.failures += 1
         return ok
-
-
-# The documented exit statuses, written down here so that a changed value is caught.
-EXIT_STATUSES = {
-    "Success": 0,
-    "AccessDenied": 5,
-    "Cancelled": 1602,
-    "Failed": 1603,
-    "SourceAbsent": 1612,
-    "AnotherRunInProgress": 1618,
-    "BadCommandLine": 1639,
-    "RestartStarted": 1641,
-    "RestartNeeded": 3010,
-    "InputRefused": 0x20000011,
-    "RetryLater": 0x20000012,
-    "SignatureRefused": 0x20000013,
-    "ManualProcedureNeeded": 0x20000014,
-    "NothingToDeploy": 0x20000015,
-}
 
 
 class Suite:
@@ -118,7 +92,7 @@ class Suite:
         self.started.append(started.pid)
         return started
 
-    def expect_exit(self, program, status, what, timeout=20):
+    def expect_exit(self, program, status, what, timeout=60):
         code = program.wait(timeout)
         self.checks.check(code == self.expected(status),
                           f"{what}: fin avec le statut {self.status[status]} ({status}), "
@@ -127,11 +101,22 @@ class Suite:
             program.stop()
         return code
 
-    def expected(self, status):
-        """The status as the system gives it back: on Linux only its low 8 bits."""
-        return self.status[status] & 0xFF
+    def end_by(self, program, act, status, what, tries=3, each=10):
+        """Does `act` (a key or a close that ends the program) until the program ends, at most
+        `tries` times `each` seconds: a press the program lost is given again, as a user would
+        press again, and said. Then checks the exit status."""
+        for attempt in range(1, tries + 1):
+            act()
+            if program.wait(each) is not None or attempt == tries:
+                break
+            print(f"NOTE   [{self.checks.label}] {what} : toujours là après {each} s, "
+                  f"nouvel essai", flush=True)
+        return self.expect_exit(program, status, what, timeout=1)
 
-    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=30,
+    def expected(self, status):
+        return process_status(status)
+
+    def answer_box(self, pid, keys, owner=None, besides=(), what="message", timeout=60,
                    again=None):
         """Waits for the next box of `pid`, checks its owner, answers it with `keys`. `again`
         gives the event that opens the box once more when none came (lost under load)."""
@@ -148,12 +133,14 @@ class Suite:
             self.checks.check(box.transient_for() == owner,
                               f"{what} : la boîte appartient à {owner.title()!r}")
         press(self.x, box, *keys)
-        self.x.wait_gone(box, 15)
+        self.x.wait_gone(box, 60)
         return box
 
-    def still_running(self, program, what):
-        time.sleep(0.7)
-        return self.checks.check(program.running(), f"{what} : le programme est toujours là")
+    def still_running(self, program, what, seconds=1.5):
+        """A program that would end once a box closed ends at once: it is given `seconds`."""
+        code = program.wait(seconds)
+        return self.checks.check(code is None, f"{what} : le programme est toujours là "
+                                               f"{seconds} s après (fin : {code})")
 
     def leftovers(self):
         """Processes of the suite still running: ours, or orphans we adopted."""
@@ -186,44 +173,22 @@ def press(x, window, *keys):
     window.keys(*keys)
 
 
+def open_wizard(x, main, pid, tries=3):
+    """Clicks the install picture until the wizard opens (a click that the loaded program lost
+    is given again; once the wizard is up, the main window takes no click)."""
+    for attempt in range(1, tries + 1):
+        main.click(*INSTALL_AREA)
+        try:
+            return x.wait_window(WIZARD, pid=pid, timeout=20)
+        except DriverError:
+            if attempt == tries:
+                raise
+
+
 def shortcut(window, key):
     """An Alt+letter shortcut: it acts only in the active window."""
     window.activate()
     window.keys(key)
-
-
-def snapshot(window, region=None):
-    """The pixels of a window (or of `region`, x, y, width, height, in it): what it shows."""
-    _, _, width, height = window.geometry()
-    x, y, width, height = region or (0, 0, width, height)
-    return window._x().get_image(x, y, width, height, 2, 0xFFFFFFFF).data
-
-
-def until_shown(window, act, region=None, what="", tries=3):
-    """Does `act` until the window (or its region) shows something else: an event that the
-    program under test lost is given again, as a user would press again."""
-    for _ in range(tries):
-        before = snapshot(window, region)
-        act()
-        try:
-            wait_until(lambda: snapshot(window, region) != before, 5, what=what)
-            time.sleep(0.3)
-            return
-        except DriverError:
-            pass
-    raise DriverError(f"nothing changed on screen after {tries} tries: {what}")
-
-
-def field_region(field):
-    x, y = FIELDS[field]
-    return (x - 60, y - 8, 200, 16)
-
-
-def fill(wizard, field, text):
-    def act():
-        wizard.click(*FIELDS[field])
-        wizard.type(text, replace=True)
-    until_shown(wizard, act, field_region(field), f"{field} = {text!r}")
 
 
 # --- install ---
@@ -246,34 +211,30 @@ def install_walks(suite):
     while True:
         try:
             suite.answer_box(install.pid, ["Return"], owner=main, besides=[main],
-                             what="F4", timeout=30 if shown == 0 else 2)
+                             what="F4", timeout=60 if shown == 0 else 2)
         except DriverError:
             break
         shown += 1
     c.check(shown == 1, f"F4 : une seule boîte par appui ({shown})")
     suite.still_running(install, "F4 puis OK")
-    before = snapshot(main)
-    press(x, main, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(main) == before, "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
-    shortcut(main, "alt+f")
-    suite.expect_exit(install, "Cancelled", "« Fermer » sans installer")
+    c.check(keys_change_nothing(main, PAGE_KEYS, "main window"),
+            "Ctrl+Tab, Ctrl+Maj+Tab, Ctrl+Pg.Suiv/Préc : même page")
+    suite.end_by(install, lambda: shortcut(main, "alt+f"), "Cancelled",
+                 "« Fermer » sans installer")
 
     # 2. The whole installation: a refused entry, the copy, "Télécharger" hands over. The
     # boxes come while another program is in front: none of install's windows is active.
     install = suite.start(media / "install")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     mx, my, _, _ = main.geometry()
     wx, wy, _, _ = wizard.geometry()
     c.check((wx - mx, wy - my) == (4, 30),
             f"l'assistant s'ouvre à +4, +30 de la fenêtre principale ({wx - mx}, {wy - my})")
-    conditions = snapshot(wizard)
-    press(x, wizard, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(wizard) == conditions, "conditions : les touches ne tournent pas la page")
+    c.check(keys_change_nothing(wizard, PAGE_KEYS, "conditions page"),
+            "conditions : les touches ne tournent pas la page")
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="conditions acceptées")
+    buttons = wizard_buttons(x, wizard)
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page du dossier")
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page des coordonnées")
     fill(wizard, "edNom", "Lycee Sud")      # nine characters: refused
@@ -287,12 +248,11 @@ def install_walks(suite):
         fill(wizard, field, text)
     press(x, wizard, "Return")
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="confirmation des coordonnées")
-    wait_until(lambda: (installed / "vexinstall.exe").exists(), 60, what="the copy")
-    time.sleep(2.0)
-    finish = snapshot(wizard)
-    press(x, wizard, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(wizard) == finish, "page de fin : les touches ne tournent pas la page")
+    wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 120,
+                "the copy")
+    wait_finish_page(x, wizard, buttons, 120)
+    c.check(keys_change_nothing(wizard, PAGE_KEYS, "finish page"),
+            "page de fin : les touches ne tournent pas la page")
     c.check(install.running(), "page de fin : install attend « Télécharger »")
     press(x, wizard, "Return")         # "Télécharger", the default button
     centre = x.wait_window(CENTRE, timeout=60)
@@ -300,7 +260,7 @@ def install_walks(suite):
     c.check(pid != install.pid and command_line(pid) == [str(installed / "vexinstall.exe")],
             f"« Télécharger » démarre {installed / 'vexinstall.exe'} sans paramètre "
             f"({command_line(pid)})")
-    suite.expect_exit(install, "Success", "« Télécharger »", timeout=15)
+    suite.expect_exit(install, "Success", "« Télécharger »", timeout=60)
     centre_checks(suite, centre, pid, "démarré par install")
 
     # 3. A media written on Windows ("ISHIELD", "Commun") whose copy fails: every box
@@ -312,8 +272,7 @@ def install_walks(suite):
     (broken / "commun").rename(broken / "Commun")
     install = suite.start(broken / "install", name="install-copie")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="conditions acceptées")
     until_shown(wizard, lambda: press(x, wizard, "Return"), what="page du dossier")
     press(x, wizard, "Return")         # details stored: straight to the copy
@@ -322,7 +281,7 @@ def install_walks(suite):
     while True:
         try:
             suite.answer_box(install.pid, ["Return"], owner=wizard, what="copie en échec",
-                             timeout=3)
+                             timeout=10)
             answered += 1
         except DriverError:
             break
@@ -331,22 +290,20 @@ def install_walks(suite):
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="annulation")
     x.wait_gone(wizard)
     main = x.wait_window(BOX, pid=install.pid)
-    main.close()
-    suite.expect_exit(install, "Failed", "copie en échec puis fenêtre fermée")
+    suite.end_by(install, main.close, "Failed", "copie en échec puis fenêtre fermée")
 
     # 4. Cancellation: "Non" keeps the wizard, "Oui" brings the main window back.
     install = suite.start(media / "install", name="install-annule")
     main = x.wait_window(BOX, pid=install.pid)
-    main.click(*INSTALL_AREA)
-    wizard = x.wait_window(WIZARD, pid=install.pid)
+    wizard = open_wizard(x, main, install.pid)
     shortcut(wizard, "alt+a")
     suite.answer_box(install.pid, ["Escape"], owner=wizard, what="annulation refusée")
     c.check(wizard.visible(), "« Non » à l'annulation : l'assistant reste ouvert")
     shortcut(wizard, "alt+a")
     suite.answer_box(install.pid, ["Return"], owner=wizard, what="annulation acceptée")
     main = x.wait_window(BOX, pid=install.pid)
-    shortcut(main, "alt+f")
-    suite.expect_exit(install, "Cancelled", "assistant annulé puis « Fermer »")
+    suite.end_by(install, lambda: shortcut(main, "alt+f"), "Cancelled",
+                 "assistant annulé puis « Fermer »")
 
     # 5. The uninstallation, by the same program put in the installed folder.
     shutil.copy2(Path(suite.args.bin) / "install", installed / "install")
@@ -354,10 +311,8 @@ def install_walks(suite):
     main = x.wait_window(BOX, pid=uninstall.pid)
     c.check(main.centred(), "désinstallation : la fenêtre est centrée")
     main.click(100, 200)          # into the page's text
-    page = snapshot(main)
-    press(x, main, *PAGE_KEYS)
-    time.sleep(0.5)
-    c.check(snapshot(main) == page, "désinstallation : les touches ne tournent pas la page")
+    c.check(keys_change_nothing(main, PAGE_KEYS, "uninstallation page"),
+            "désinstallation : les touches ne tournent pas la page")
     shortcut(main, "alt+d")
     suite.answer_box(uninstall.pid, ["Return"], owner=main, besides=[main],
                      what="confirmation de la désinstallation")
@@ -372,19 +327,29 @@ def centre_checks(suite, centre, pid, how):
     """The download centre: centred, a box does not end it, closing it does."""
     c = suite.checks
     c.check(centre.centred(), f"centre ({how}) : la fenêtre est centrée ({centre.outer_geometry()})")
-    time.sleep(1.0)
-    press(suite.x, centre, "F10")
-    box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=20)
+    # Its page is drawn once the version query answered: the keys are read from then on.
+    settled(centre, timeout=60, what="the download centre's first page")
+    box = None
+    for _ in range(3):
+        press(suite.x, centre, "F10")
+        try:
+            box = suite.x.wait_window(CENTRE, pid=pid, exclude=[centre], timeout=40)
+            break
+        except DriverError:
+            pass
+    if box is None:
+        raise DriverError(f"no box of the download centre after F10, three times ({how})")
     c.check(box.transient_for() == centre, f"centre ({how}) : la boîte appartient à sa fenêtre")
     press(suite.x, box, "Return")
     suite.x.wait_gone(box)
-    time.sleep(0.7)
-    c.check(centre.visible() and reap(pid, 0) is None,
-            f"centre ({how}) : une boîte fermée ne le termine pas")
+    code = reap(pid, 1.5)
+    c.check(centre.visible() and code is None,
+            f"centre ({how}) : une boîte fermée ne le termine pas (fin : {code})")
     centre.close()
     code = reap(pid, 20)
-    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
-            f"centre ({how}) : fermé, il se termine avec un statut documenté ({code})")
+    c.check(code == suite.expected("Cancelled"),
+            f"centre ({how}) : fermé avant tout téléchargement, il se termine avec "
+            f"{suite.status['Cancelled']} (Cancelled), obtenu {code}")
 
 
 def centre_walk(suite):
@@ -409,12 +374,12 @@ def client_walk(suite):
     shutil.copy2(media / "ishield" / "client" / "client", shared / "client")
     station = suite.machine("poste")
     client = suite.start(shared / "client", root=station)
-    window = suite.x.wait_window(r"Chronalis|\?\?\?", pid=client.pid, timeout=30)
+    window = suite.x.wait_window(r"Chronalis|\?\?\?", pid=client.pid, timeout=60)
     # The client keeps the place its form was designed at, and has no close box.
     c.check(window.outer_geometry()[:2] == (401, 178),
             f"client : la fenêtre s'ouvre à sa place (401, 178) ({window.outer_geometry()[:2]})")
     shortcut(window, "alt+a")
-    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
+    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=60)
     c.check(box.transient_for() == window, "client : la boîte appartient à sa fenêtre")
     press(suite.x, box, "Escape")
     suite.x.wait_gone(box)
@@ -422,13 +387,9 @@ def client_walk(suite):
     window.close()
     suite.still_running(client, "client : sans case de fermeture, la fenêtre reste")
     shortcut(window, "alt+a")
-    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=20)
+    box = suite.x.wait_window(None, pid=client.pid, exclude=[window], timeout=60)
     press(suite.x, box, "Return")
-    code = client.wait(20)
-    c.check(code in (suite.expected("Success"), suite.expected("Cancelled")),
-            f"client : « Annuler » puis « Oui », il se termine avec un statut documenté ({code})")
-    if code is None:
-        client.stop()
+    suite.expect_exit(client, "Cancelled", "client : « Annuler » puis « Oui »")
 
 
 def run(argv, walks, description):
@@ -461,7 +422,10 @@ def run(argv, walks, description):
                     os.kill(pid, 9)
                 except ProcessLookupError:
                     pass
-                reap(pid, 5)
+                try:
+                    reap(pid, 5)
+                except DriverError:
+                    pass    # ended and reaped by its own parent
             suite.close()
         if checks.failures:
             for log in sorted(suite.logs.glob("*.log")):

@@ -76,13 +76,16 @@ def alive(pid):
 
 def reap(pid, timeout):
     """Waits for a child (or an orphan we adopted as subreaper); its exit status, -signal when
-    killed, None when it still runs after `timeout`."""
+    killed, None when it still runs after `timeout`. A process that is not ours to wait for
+    (another process reaped it, or it never was our child) has no status we could read:
+    DriverError."""
     limit = time.monotonic() + timeout
     while True:
         try:
             done, status = os.waitpid(pid, os.WNOHANG)
         except ChildProcessError:
-            return None if alive(pid) else 0
+            state = "still runs" if alive(pid) else "has ended"
+            raise DriverError(f"the exit status of {pid} cannot be read: not our child ({state})")
         if done == pid:
             return os.waitstatus_to_exitcode(status)
         if time.monotonic() >= limit:
@@ -184,6 +187,10 @@ class Window:
         if prop is None or not prop.value or not prop.value[0]:
             return None
         return Window(self.server, prop.value[0])
+
+    def active(self):
+        """Whether the window manager names it as the active window."""
+        return self.server._cardinal(self.server.root, "_NET_ACTIVE_WINDOW") == self.id
 
     def visible(self):
         try:
@@ -307,7 +314,7 @@ class XServer:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
             wait_until(lambda: self._cardinal(self.root, "_NET_SUPPORTING_WM_CHECK") is not None,
-                       15, what="openbox")
+                       60, what="openbox")
 
     def stop_server(self):
         for program in self.programs:
@@ -354,7 +361,7 @@ class XServer:
         front; without a window manager, also what a program finds at start)."""
         if self.decoy is None:
             decoy = self.start(["xlogo", "-geometry", "60x60+0+0"])
-            self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=15)
+            self.decoy = self.wait_window(r"^xlogo$", pid=None, timeout=60)
             self.decoy_program = decoy
         focus = self.dpy.get_input_focus().focus
         if getattr(focus, "id", focus) != self.decoy.id:
@@ -427,18 +434,25 @@ class XServer:
             result.append(window)
         return result
 
-    def wait_window(self, title=None, pid=None, owner=None, timeout=30, exclude=()):
+    def wait_window(self, title=None, pid=None, owner=None, timeout=60, exclude=()):
         """The first visible window that matches, once it is shown and settled (a toolkit
         may replace a window it has just mapped)."""
+        seen = []
+
         def look():
             for window in self.windows(title, pid, owner):
                 if window not in exclude:
-                    time.sleep(0.3)
-                    return window if window.visible() else None
+                    # Settled once the same window is found by two looks in a row.
+                    if window in seen:
+                        return window
+                    seen[:] = [window]
+                    return None
+            seen.clear()
             return None
-        return wait_until(look, timeout, what=f"a window {title!r} (pid {pid})")
+        return wait_until(look, timeout, step=0.15,
+                          what=f"a window {title!r} (pid {pid}) to be shown")
 
-    def wait_gone(self, window, timeout=30):
+    def wait_gone(self, window, timeout=60):
         wait_until(lambda: not window.visible(), timeout, what=f"{window!r} to close")
 
     def screenshot(self, path):

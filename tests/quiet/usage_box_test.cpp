@@ -8,12 +8,58 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <utility>
+#include <xcb/xcb.h>
 
 using namespace Qt::StringLiterals;
 
 namespace vex::test {
 namespace {
+
+// Every top-level window mapped on a display from the watch's start: a window shown for a moment
+// by a process that then ends is counted too, where a look after its end finds nothing.
+class MapWatch {
+public:
+    explicit MapWatch(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr), xcb_disconnect)
+    {
+        error_ = xcb_connection_has_error(connection_.get());
+        if (error_ != 0)
+            return;
+        const xcb_window_t root
+            = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Checked: the server has taken the mask before any program of the test starts.
+        std::free(xcb_request_check(connection_.get(),
+            xcb_change_window_attributes_checked(
+                connection_.get(), root, XCB_CW_EVENT_MASK, &mask)));
+        ready_ = true;
+    }
+
+    bool ready() const { return ready_; }
+    int error() const { return error_; }
+
+    // The maps seen so far; every map the server made before the call is counted.
+    int maps()
+    {
+        std::free(xcb_get_input_focus_reply(
+            connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                ++maps_;
+            std::free(event);
+        }
+        return maps_;
+    }
+
+private:
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
+    bool ready_ = false;
+    int error_ = 0;
+    int maps_ = 0;
+};
 
 // Bare Xvfb, and Xvfb with a window manager (openbox).
 class UsageOnADesktop : public ::testing::TestWithParam<bool> {
@@ -120,23 +166,32 @@ protected:
 
 TEST_P(UsageOnADesktop, WithAStandardOutputNothingWaits)
 {
+    // One watch for the test: its connection also keeps a bare server from resetting between
+    // two programs.
+    MapWatch watch(display_);
+    ASSERT_TRUE(watch.ready()) << "xcb error " << watch.error() << " on " << display_.toStdString();
     for (const QStringList& arguments :
         { QStringList { u"/?"_s }, QStringList { u"/quiet"_s, u"/inconnue"_s } }) {
+        const int before = watch.maps();
         QProcess process;
         start(process, arguments, false);
         ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(u' ').toStdString();
         EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
         EXPECT_TRUE(process.readAllStandardOutput().contains("Utilisation : client"));
-        EXPECT_TRUE(windows(title_, 0).isEmpty());
+        EXPECT_EQ(watch.maps(), before)
+            << "a window was shown: " << arguments.join(u' ').toStdString();
     }
 }
 
 TEST_P(UsageOnADesktop, WithoutOneABoxTellsIt)
 {
+    MapWatch watch(display_);
+    ASSERT_TRUE(watch.ready()) << "xcb error " << watch.error() << " on " << display_.toStdString();
     QProcess process;
     start(process, { u"-?"_s }, true);
     const QStringList boxes = windows(title_, 30000);
     ASSERT_EQ(boxes.size(), 1) << "no usage box";
+    EXPECT_GE(watch.maps(), 1) << "the watch misses the maps it is there to see";
     EXPECT_FALSE(process.waitForFinished(500)) << "the box did not wait for its reader";
     press(boxes.first(), u"Return"_s);
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -153,12 +208,16 @@ TEST_P(UsageOnADesktop, AnUnattendedRunNeverShowsIt)
     };
     for (const auto& [arguments, logged] : lines) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
+        MapWatch watch(display_);
+        ASSERT_TRUE(watch.ready())
+            << "xcb error " << watch.error() << " on " << display_.toStdString();
         const fs::path log = root() / "client.log";
         fs::remove(log);
         QProcess process;
         start(process, arguments + QStringList { u"/log="_s + q(log) }, true);
         ASSERT_TRUE(process.waitForFinished(30000)) << "an unattended run waited";
         EXPECT_EQ(process.exitCode(), processStatus(status::BadCommandLine));
+        EXPECT_EQ(watch.maps(), 0) << "an unattended run showed a window";
         EXPECT_NE(readText(log).find(logged), std::string::npos) << readText(log);
     }
 }

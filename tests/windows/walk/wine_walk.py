@@ -24,24 +24,16 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(SOURCE / "tests" / "programs"))
+from screens import (ACCEPT_LABEL, BOX, CENTRE, CLIENT, INSTALL_AREA, PACKAGE,  # noqa: E402
+                     PYTHON, WIZARD, fill, process_status, settled, until_shown, wait_copied,
+                     wait_finish_page, wizard_buttons)
 from vendor_servers import VendorServers  # noqa: E402
 from xdriver import DriverError, XServer, wait_until  # noqa: E402
 
-PYTHON = "/usr/bin/python3"
-BOX = r"^Installation Chronalis$"
-# A message box is read before it is answered; Wine gives it the keyboard within that time.
-READING_SECONDS = 1.0
-WIZARD = r"Assistant installation"
-CENTRE = r"Centre de téléchargement"
-CLIENT = r"Assistant installation client réseau"
 DOWNLOAD_BUTTON = (305, 186)  # "Télécharger" on the centre's full package page
-INSTALL_AREA = (550, 210)   # in the install picture, which fills the main window's top
-ACCEPT_LABEL = (100, 199)   # "J'accepte les termes ..." on the conditions page
-FIELDS = {"edNom": (100, 110), "edAdr": (100, 160), "edCdPost": (60, 210), "edVille": (200, 210)}
 PRODUCT_KEY = r"HKLM\SOFTWARE\VEXCD\CHR"
 SHORTCUT = "Chronalis 14.0.lnk"              # the download centre's, on the server
 STATION_SHORTCUT = "Chronalis Réseau 14.0.lnk"  # the client's, on a workstation
-PACKAGE = "instchrr14.exe"
 # Wine draws with the fonts it finds: its own Tahoma (Debian's fonts-wine), as Windows' dialogs
 # use it, and Debian's DejaVu in place of the other Windows fonts.
 FONT_SUBSTITUTES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": "Tahoma",
@@ -206,9 +198,17 @@ def shortcut_fields(info):
             fields.get("Command line arguments"))
 
 
+def shown(walk, window, what):
+    """Makes `window` the active one and waits until its picture settled: Wine gives the
+    keyboard to its foreground window, and a picture is taken of a finished drawing."""
+    window.activate()
+    wait_until(window.active, 30, what=f"{what} to become the active window")
+    settled(window, timeout=30, what=what)
+
+
 def answer_box(walk, keys, title=BOX, besides=(), timeout=60, shot=None):
     box = walk.x.wait_window(title, exclude=besides, timeout=timeout)
-    time.sleep(READING_SECONDS)
+    shown(walk, box, f"the box « {box.title()} »")
     if shot:
         walk.shot(*shot)
     # Wine gives keys to its foreground window, which a box shown after another box may not
@@ -230,17 +230,17 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     box answered with OK (photographed), until it ends by itself; its last page photographed."""
     last = walk.work / "last.png"
     limit = time.monotonic() + timeout
-    time.sleep(1.0)
     if window.visible():
+        settled(window, timeout=30, what="the download centre's page")
         window.click(*DOWNLOAD_BUTTON)  # "Télécharger", when the centre waits for it
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
-            time.sleep(READING_SECONDS)
+            settled(boxes[0], timeout=30, what="the download centre's message")
             walk.shot(name + "-message", "Le message du centre de téléchargement")
             boxes[0].activate()
             boxes[0].keys("Return")
-            time.sleep(1.0)
+            walk.x.wait_gone(boxes[0], 30)
             continue
         try:
             walk.x.screenshot(walk.work / "next.png")
@@ -249,7 +249,6 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
         if not window.visible():
             break
         os.replace(walk.work / "next.png", last)
-        time.sleep(0.3)
     walk.check(not window.visible(), f"{caption.split(' :')[0]} : le centre se termine de lui-même")
     if last.exists():
         walk.pictures += 1
@@ -259,9 +258,10 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
             f.write(f"{file}\t{caption}\n")
 
 
-def expect_exit(walk, program, code, what, timeout=60):
+def expect_exit(walk, program, status, what, timeout=60):
     got = program.wait(timeout)
-    walk.check(got == (code & 0xFF), f"{what} : fin avec le code {code} (obtenu {got})")
+    walk.check(got == process_status(status),
+               f"{what} : fin avec le statut {status} ({process_status(status)}, obtenu {got})")
     if got is None:
         program.stop()
 
@@ -272,31 +272,30 @@ def install_step(walk, server, media):
     installed = walk.drive_c(server) / "Chronalis"
     install = walk.start(server, media / "install.exe", "install")
     main = x.wait_window(BOX, timeout=120)
-    time.sleep(1.0)
+    settled(main, timeout=30, what="install's main window")
     walk.shot("install-accueil", "install.exe démarré depuis le média : la fenêtre principale")
     main.click(*INSTALL_AREA)
     wizard = x.wait_window(WIZARD, timeout=30)
-    time.sleep(1.0)
+    settled(wizard, timeout=30, what="the conditions page")
     walk.shot("assistant-conditions", "L'assistant : les conditions générales")
-    wizard.click(*ACCEPT_LABEL)
-    time.sleep(0.3)
+    until_shown(wizard, lambda: wizard.click(*ACCEPT_LABEL), what="the conditions accepted")
     walk.shot("assistant-conditions-acceptees", "Conditions acceptées")
-    wizard.keys("Return")
-    time.sleep(1.0)
+    buttons = wizard_buttons(x, wizard)
+    wizard.activate()   # Wine gives keys to its foreground window only
+    until_shown(wizard, lambda: wizard.keys("Return"), what="the folder page")
     walk.shot("assistant-dossier", "Le dossier d'installation proposé : C:\\Chronalis")
-    wizard.keys("Return")
-    time.sleep(1.0)
+    until_shown(wizard, lambda: wizard.keys("Return"), what="the details page")
     for field, text in (("edNom", "Lycee Sud Ouest"), ("edAdr", "3 rue des Ecoles"),
                         ("edCdPost", "69003"), ("edVille", "Lyon")):
-        wizard.click(*FIELDS[field])
-        wizard.type(text, replace=True)
-    time.sleep(0.5)
+        fill(wizard, field, text)
     walk.shot("assistant-coordonnees", "Les coordonnées de l'établissement")
     wizard.keys("Return")
     answer_box(walk, ["o"], besides=[main],
                shot=("assistant-confirmation", "La confirmation des coordonnées"))
-    wait_until(lambda: (installed / "vexinstall.exe").exists(), 120, what="the copy")
-    time.sleep(3.0)
+    wait_copied(installed / "vexinstall.exe", media / "commun" / "vexinstall.exe", 120,
+                "the copy")
+    wait_finish_page(x, wizard, buttons, 120)
+    wizard.activate()
     walk.shot("assistant-fin", "La copie terminée : la page de fin propose « Télécharger »")
     walk.check((installed / "vexinstall.exe").exists() and (installed / "_logver.lic").exists(),
                "les fichiers du produit sont dans C:\\Chronalis")
@@ -311,8 +310,8 @@ def centre_step(walk, server, install, installed):
     walk.say("--- 2. Le centre de téléchargement démarré par install : paquet complet par HTTP ---")
     x = walk.x
     centre = x.wait_window(CENTRE, timeout=120)
-    expect_exit(walk, install, 0, "install après « Télécharger »", timeout=30)
-    time.sleep(2.0)
+    expect_exit(walk, install, "Success", "install après « Télécharger »", timeout=30)
+    settled(centre, timeout=30, what="the download centre started by install")
     walk.shot("centre-demarre-par-install",
               "Le centre de téléchargement, démarré par install depuis C:\\Chronalis : "
               "sans paramètre, il télécharge aussitôt le paquet complet")
@@ -342,12 +341,12 @@ def ftp_step(walk, server, installed):
         (installed / left).unlink(missing_ok=True)
     centre_program = walk.start(server, installed / "vexinstall.exe", "vexinstall-ftp")
     centre = x.wait_window(CENTRE, timeout=120)
-    time.sleep(1.0)
+    settled(centre, timeout=30, what="the download centre")
     walk.shot("centre-ftp", "Le centre de téléchargement, le serveur web en panne")
     watch_to_the_end(walk, centre, "centre-ftp-fin",
                      "Paquet téléchargé par FTP avec TLS explicite, vérifié, installé : la "
                      "dernière page avant que le centre se termine")
-    expect_exit(walk, centre_program, 0, "le centre après l'installation par FTP")
+    expect_exit(walk, centre_program, "Success", "le centre après l'installation par FTP")
     walk.check(walk.vendor.counter(f"ftp RETR {PACKAGE}.sig") >= 1,
                f"le paquet {PACKAGE} et sa signature viennent du serveur FTP")
     walk.check((installed / "paquet-installe.txt").exists(),
@@ -371,15 +370,20 @@ def client_step(walk, installed):
     except DriverError:
         raise DriverError(f"no client window; client.exe {'runs' if client.running() else 'ended with ' + str(client.wait(0))}; "
                           f"windows: {[w.title() for w in x.windows()]}") from None
-    time.sleep(1.0)
+    settled(window, timeout=30, what="the client's window")
     walk.shot("client-accueil", "client.exe lancé depuis le dossier partagé du serveur")
     window.keys("alt+i")
     system = walk.drive_c(station) / "windows" / "syswow64"
-    wait_until(lambda: (system / "vexcore.dll").exists(), 120, what="the libraries' copy")
-    time.sleep(3.0)
+    wait_copied(system / "vexcore.dll", installed / "dll" / "vexcore.dll", 120,
+                "the libraries' copy")
+    # The shortcut comes last, then the end page.
+    wait_until(lambda: any(link.name.lower() == STATION_SHORTCUT.lower()
+                           for link in walk.desktop_shortcuts(station)), 60,
+               what=f"the shortcut « {STATION_SHORTCUT} » on the workstation's desktop")
+    settled(window, timeout=30, what="the client's end page")
     walk.shot("client-fin", "Le poste est installé : la page de fin")
     window.keys("alt+t")
-    expect_exit(walk, client, 0, "client après l'installation du poste")
+    expect_exit(walk, client, "Success", "client après l'installation du poste")
     walk.check(all((system / name).exists() for name in ("vexcore.dll", "libeay32.dll")),
                "les bibliothèques sont copiées dans le dossier système 32 bits du poste")
     links = walk.desktop_shortcuts(station)
@@ -401,7 +405,7 @@ def uninstall_step(walk, server, installed, media):
     shutil.copy2(media / "install.exe", installed / "install.exe")
     uninstall = walk.start(server, installed / "install.exe", "desinstallation")
     main = x.wait_window(BOX, timeout=120)
-    time.sleep(1.0)
+    settled(main, timeout=30, what="the uninstallation page")
     walk.shot("desinstallation", "install.exe depuis C:\\Chronalis : la désinstallation")
     main.activate()
     main.keys("alt+d")
@@ -409,7 +413,7 @@ def uninstall_step(walk, server, installed, media):
                shot=("desinstallation-confirmation", "La confirmation de la désinstallation"))
     answer_box(walk, ["Return"], besides=[main],
                shot=("desinstallation-fin", "La désinstallation terminée"))
-    expect_exit(walk, uninstall, 0, "la désinstallation")
+    expect_exit(walk, uninstall, "Success", "la désinstallation")
     walk.check(not walk.key_exists(server), "la clé du produit a disparu du registre")
     walk.check(not any(link.name.lower() == SHORTCUT.lower()
                        for link in walk.desktop_shortcuts(server)),
