@@ -81,7 +81,9 @@ void SupprimerManuels(platform::Platform& platform, const QString& programFolder
 {
     const QString folder = programFolder + u"manuel"_s;
     std::optional<std::filesystem::path> found = platform.resolveNoCase(toPath(folder));
-    if (!found || !QFileInfo(QString::fromStdU16String(found->u16string())).isDir())
+    // A "manuel" that is a link leads out of the program folder: nothing there is ours.
+    if (!found || platform.isLink(*found)
+        || !QFileInfo(QString::fromStdU16String(found->u16string())).isDir())
         return;
     QDir manuels(QString::fromStdU16String(found->u16string()));
     // "*.pdf" as Windows matches it: without regard to case, whatever the attributes.
@@ -91,6 +93,8 @@ void SupprimerManuels(platform::Platform& platform, const QString& programFolder
         if (!name.endsWith(u".pdf"_s, Qt::CaseInsensitive))
             continue;
         const QString file = manuels.filePath(name);
+        if (platform.isLink(toPath(file)))
+            continue;
         platform.setArchiveOnly(toPath(file));
         QFile::remove(file); // one that resists is skipped
     }

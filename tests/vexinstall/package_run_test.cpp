@@ -201,6 +201,32 @@ TEST_F(PackageRun, UpdateKeepsTheManuals)
     EXPECT_FALSE(fs::exists(shortcut(u"14.0"_s)));
 }
 
+// Links inside the program folder lead elsewhere: the manuals' deletion stays in the folder.
+TEST_F(PackageRun, ManualsDeletionFollowsNoLink)
+{
+    centreFor("1;8;14.0;CHR;Chronalis;\r\n");
+    const fs::path outside = vex::test::root() / "ailleurs";
+    fs::create_directories(outside);
+    for (const char* name : { "guide.pdf", "autre.pdf" }) {
+        QFile file(QString::fromStdString((outside / name).string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const fs::path manuel = fs::path(folder.toStdString()) / "manuel";
+    for (const bool folderIsALink : { true, false }) {
+        SCOPED_TRACE(folderIsALink ? "manuel is a link" : "a PDF in manuel is a link");
+        fs::remove_all(manuel);
+        if (folderIsALink) {
+            fs::create_directory_symlink(outside, manuel);
+        } else {
+            fs::create_directory(manuel);
+            fs::create_symlink(outside / "autre.pdf", manuel / "autre.pdf");
+        }
+        SupprimerManuels(vex::platform::current(), folder);
+        EXPECT_TRUE(fs::exists(outside / "guide.pdf"));
+        EXPECT_TRUE(fs::exists(outside / "autre.pdf"));
+    }
+}
+
 TEST_F(PackageRun, FailedPackageGetsNoSuccessMessageAndNoShortcut)
 {
     auto centre = centreFor("15;8;14.0;CHRR;Chronalis Réseau;\r\n");
