@@ -210,7 +210,11 @@ bool FichierProfil::supprimer(const QString& cle)
     for (auto i = trouvees.crbegin(); i != trouvees.crend(); ++i) {
         if (*i == lignes_.size() - 1) { // the last line: the LF before it stays
             lignes_.last().clear();
-            entrees_.last() = Entree();
+            // Field by field: a whole new Entree trips GCC's uninitialised-use warning.
+            Entree& derniere = entrees_.last();
+            derniere.genre = Entree::Vide;
+            derniere.nom.clear();
+            derniere.valeur.reset();
         } else {
             lignes_.removeAt(*i);
             entrees_.removeAt(*i);

@@ -68,6 +68,10 @@ TYPED_TEST(FolderRightsContract, LinksAreToldFromFolders)
 // Programs that share a log append whole lines, never one inside another.
 TYPED_TEST(FolderRightsContract, AppendedLinesNeverMix)
 {
+    // Windows places each FILE_APPEND_DATA write whole at the end; Wine computes the end and
+    // writes there, so two writers can overlap: only a real Windows shows this one.
+    if (runsUnderWine())
+        GTEST_SKIP() << "Wine does not make appended writes atomic";
     const fs::path file = makeFolder("ajout") / "journal.log";
     constexpr int kWriters = 4;
     constexpr int kLines = 200;

@@ -96,7 +96,7 @@ TEST_F(HeldPackage, AnotherFileAtThePackagesNameDoesNotStart)
         MessageAnswer::Ok, u"a été remplacé depuis sa vérification : il n'est pas lancé."_s);
     centre->InstallerComplet(window);
     EXPECT_FALSE(QFileInfo::exists(mark));
-    EXPECT_EQ(centre->statut, vex::ExitStatus::Failed);
+    EXPECT_EQ(centre->statut(), vex::ExitStatus::Failed);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_P(UnfitPackage, NeverRunsNorTakesThePackagesName)
     EXPECT_TRUE(visible(window.get(), u"pnErreur"_s));
     EXPECT_TRUE(text(window.get(), u"lbDetailErreur"_s).contains(QString::fromUtf8(c.reason)))
         << text(window.get(), u"lbDetailErreur"_s).toStdString();
-    EXPECT_EQ(window->centre().statut, vex::ExitStatus::SignatureRefused);
+    EXPECT_EQ(window->centre().statut(), vex::ExitStatus::SignatureRefused);
     if (transport == Transport::HttpThenFtp && c.way != Way::TooLarge) {
         EXPECT_EQ(vendorServer().counter("http /sv/instchr14.exe.sig"), 1);
     }

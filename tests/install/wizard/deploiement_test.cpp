@@ -225,14 +225,16 @@ TEST_F(DeploiementTest, FirewallRuleOnlyFromVersionFive)
         plateforme.lignes.clear();
         moteur().AjouterRegleParefeu();
         ASSERT_EQ(plateforme.lignes.size(), cas.commandes) << cas.version;
-        if (cas.version == 5)
+        if (cas.version == 5) {
             EXPECT_EQ(plateforme.lignes.front(),
                 "netsh.exe firewall set allowedprogram " + programme + " vexinstall");
-        if (cas.version >= 6)
+        }
+        if (cas.version >= 6) {
             EXPECT_EQ(plateforme.lignes.back(),
                 "netsh.exe advfirewall firewall add rule name=\"vexinstall\" dir=in action=allow "
                 "program="
                     + programme + " enable=yes");
+        }
     }
     // A quote would close the path and change the command: no rule rather than another command.
     ContexteDeploiement guillemet = contexte();

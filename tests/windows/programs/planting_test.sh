@@ -45,6 +45,34 @@ for program in install vexinstall client; do
     [[ "$dll" == api-ms-win-* || "$known" == *" ${dll%.dll} "* ]] || names[$dll]=1
   done
 done
+# A Known DLL's own imports come from System32 with it on Windows; Wine's copies of the Known
+# DLLs import a few of the planted names (its user32 imports version.dll) and load them before
+# any program code runs. Those say nothing of the programs: they are not planted, and listed.
+wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+declare -A seen=()
+queue=()
+for program in install vexinstall client; do
+  queue+=($(x86_64-w64-mingw32-objdump -p "$bin/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'A-Z' 'a-z'))
+done
+while ((${#queue[@]})); do
+  dll="${queue[0]}"
+  queue=("${queue[@]:1}")
+  [ -z "${seen[$dll]:-}" ] || continue
+  seen[$dll]=1
+  [ -f "$wine_dlls/$dll" ] || continue
+  queue+=($(x86_64-w64-mingw32-objdump -p "$wine_dlls/$dll" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'A-Z' 'a-z'))
+done
+with_known=""
+for dll in "${!names[@]}"; do
+  if [ -n "${seen[$dll]:-}" ]; then
+    with_known+=" $dll"
+    unset "names[$dll]"
+  fi
+done
+[ -z "$with_known" ] || echo "loaded with Wine's Known DLLs, not planted:$with_known"
+
 overrides=""
 for dll in "${!names[@]}"; do overrides+="${overrides:+,}${dll%.dll}"; done
 export WINEDLLOVERRIDES="$overrides,cmd.exe,netsh.exe=n,b;mscoree,mshtml=;winemenubuilder.exe=d"
