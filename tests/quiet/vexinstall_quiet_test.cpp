@@ -92,7 +92,7 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     }
     const Outcome result = runProgram(QStringList { q(folder / "vexinstall.exe") } + c.arguments
             + QStringList { u"/log="_s + q(log) },
-        root(), log);
+        root(), log, { u"LANG=fr_FR.UTF-8"_s }); // a French workstation: its short dates
     EXPECT_EQ(result.code, processStatus(c.status)) << result.output << result.log;
     const std::string marks = readText(folder / "paquet-installe.txt");
     if (*c.marker) {

@@ -239,8 +239,12 @@ protected:
         QFile descriptor(folder + u"_logver.lic"_s);
         EXPECT_TRUE(descriptor.open(QIODevice::WriteOnly));
         descriptor.write("1;8;14.0;CHR;Chronalis;\r\n");
+        // The window writes on the user's desktop, an unattended run on the common one.
         const std::filesystem::path shortcut = platform.desktopDirectory() / "Chronalis 14.0.LNK";
+        const std::filesystem::path common
+            = platform.commonDesktopDirectory() / "Chronalis 14.0.LNK";
         std::filesystem::remove_all(shortcut);
+        std::filesystem::remove_all(common);
         switch (GetParam().situation) {
         case Situation::Installed: vendorServer().publish("instchr14.exe", script()); break;
         case Situation::PackageFails:
@@ -277,6 +281,7 @@ protected:
         case Situation::ShortcutNotWritten:
             vendorServer().publish("instchr14.exe", script());
             std::filesystem::create_directories(shortcut);
+            std::filesystem::create_directories(common);
             break;
         }
         return folder;

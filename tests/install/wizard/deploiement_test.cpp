@@ -249,8 +249,9 @@ TEST_F(DeploiementTest, ThePlanAddsTheFirewallRuleOnVersionSix)
     MediaBuilder::standard(media);
     plateforme.version = 6;
     ASSERT_TRUE(installer());
-    ASSERT_EQ(plateforme.lignes.size(), 1u);
-    EXPECT_NE(plateforme.lignes.front().find(D.string() + "\\vexinstall.exe\""), std::string::npos);
+    // The rule is replaced rather than added once more at each start.
+    ASSERT_EQ(plateforme.lignes.size(), 2u);
+    EXPECT_NE(plateforme.lignes.back().find(D.string() + "\\vexinstall.exe\""), std::string::npos);
 }
 
 // The Linux copy with small chunks, so that a small file stands for a large one.
@@ -722,14 +723,16 @@ public:
     RegistreFerme registre;
 };
 
-TEST_F(DeploiementTest, AKeyThatCannotBeOpenedIsLeftAloneSilently)
+// The copy goes on; only the installed-programs entry that could not be written is told.
+TEST_F(DeploiementTest, AKeyThatCannotBeOpenedLeavesTheCopyAndTellsTheMissingEntry)
 {
     MediaBuilder::standard(media);
     PlateformeSansDroits sansDroits;
     TDeploiement deploiement(sansDroits, contexte(), fenetre);
     deploiement.PreparerInstallation();
     EXPECT_TRUE(deploiement.CopierFichiers());
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.front().contains(u"liste des programmes installés"_s));
 }
 
 TEST_F(DeploiementTest, SourceMasksOfTheNetworkEditionAndOfTheOthers)

@@ -64,6 +64,9 @@ while ((${#queue[@]})); do
   queue+=($(x86_64-w64-mingw32-objdump -p "$wine_dlls/$dll" | sed -n 's/^\s*DLL Name: //p' |
     tr 'A-Z' 'a-z'))
 done
+# Wine's user32 also loads uxtheme.dll by name while the process starts, before the program's
+# entry point can restrict the search (seen with WINEDEBUG=+module).
+seen[uxtheme.dll]=1
 with_known=""
 for dll in "${!names[@]}"; do
   if [ -n "${seen[$dll]:-}" ]; then

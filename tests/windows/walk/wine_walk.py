@@ -236,11 +236,22 @@ def watch_to_the_end(walk, window, name, caption, timeout=240):
     while window.visible() and time.monotonic() < limit:
         boxes = [w for w in walk.x.windows(CENTRE) if w != window]
         if boxes:
-            settled(boxes[0], timeout=30, what="the download centre's message")
+            box = boxes[0]
+            shown(walk, box, "the download centre's message")
             walk.shot(name + "-message", "Le message du centre de téléchargement")
-            boxes[0].activate()
-            boxes[0].keys("Return")
-            walk.x.wait_gone(boxes[0], 30)
+            # As answer_box: a key sent before Wine made the box its foreground window is
+            # lost, so the key is given again when the box stays.
+            for attempt in range(3):
+                box.activate()
+                box.keys("Return")
+                try:
+                    walk.x.wait_gone(box, 10)
+                    break
+                except DriverError:
+                    if attempt == 2:
+                        raise
+                    walk.say(f"NOTE   la boîte « {box.title()} » n'a pas reçu Return : "
+                             "nouvel essai")
             continue
         try:
             walk.x.screenshot(walk.work / "next.png")
