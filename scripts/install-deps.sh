@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-qpa-plugins qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev openssl libpugixml-dev libsimpleini-dev libicu-dev libpcre2-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
+  libxcb1-dev libgtest-dev libgmock-dev googletest libbenchmark-dev hyperfine
   liblnk-utils locales xvfb xauth x11-apps openbox imagemagick fonts-dejavu-core xdotool poppler-utils
   python3 python3-pyftpdlib python3-openssl python3-xlib curl perl
   tinyproxy
