@@ -143,6 +143,8 @@ else
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=":$n"
+    # Wine gives up on a display that does not answer yet.
+    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   fi
   (cd "$drive_c/work" && wine 'C:\Chronalis\vexinstall.exe' >>"$work/runs.log" 2>&1 &)
   shown=no
