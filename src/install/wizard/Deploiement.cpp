@@ -121,7 +121,9 @@ namespace {
 
 std::string programmeParefeu(const QString& dossierInstall)
 {
-    return (dossierInstall + u"\\vexinstall.exe"_s).toStdString();
+    // The firewall compares the rule's path with the program's as Windows writes it.
+    return QDir::toNativeSeparators(QDir::cleanPath(dossierInstall + u"/vexinstall.exe"_s))
+        .toStdString();
 }
 
 } // namespace

@@ -219,7 +219,8 @@ TEST_F(DeploiementTest, FirewallRuleOnlyFromVersionFive)
         int version;
         std::size_t commandes;
     };
-    const std::string programme = "\"" + D.string() + "\\vexinstall.exe\"";
+    // The program's path as the system writes it, whatever separators the folder was given with.
+    const std::string programme = "\"" + (D / "vexinstall.exe").string() + "\"";
     for (const Cas cas : { Cas { 4, 0 }, Cas { 5, 1 }, Cas { 6, 2 }, Cas { 10, 2 } }) {
         plateforme.version = cas.version;
         plateforme.lignes.clear();
@@ -236,6 +237,13 @@ TEST_F(DeploiementTest, FirewallRuleOnlyFromVersionFive)
                     + programme + " enable=yes");
         }
     }
+    // A folder given with its closing separator names the same program.
+    ContexteDeploiement separateur = contexte();
+    separateur.DossierInstall += u'/';
+    plateforme.lignes.clear();
+    TDeploiement(plateforme, separateur, fenetre).AjouterRegleParefeu();
+    ASSERT_FALSE(plateforme.lignes.empty());
+    EXPECT_NE(plateforme.lignes.back().find("program=" + programme), std::string::npos);
     // A quote would close the path and change the command: no rule rather than another command.
     ContexteDeploiement guillemet = contexte();
     guillemet.DossierInstall = u"C:\\a\" & del x & \""_s;
@@ -251,7 +259,8 @@ TEST_F(DeploiementTest, ThePlanAddsTheFirewallRuleOnVersionSix)
     ASSERT_TRUE(installer());
     // The rule is replaced rather than added once more at each start.
     ASSERT_EQ(plateforme.lignes.size(), 2u);
-    EXPECT_NE(plateforme.lignes.back().find(D.string() + "\\vexinstall.exe\""), std::string::npos);
+    EXPECT_NE(
+        plateforme.lignes.back().find((D / "vexinstall.exe").string() + "\""), std::string::npos);
 }
 
 // The Linux copy with small chunks, so that a small file stands for a large one.

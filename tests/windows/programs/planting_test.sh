@@ -88,6 +88,20 @@ plant() { # plant FOLDER
   cp "$planted_program" "$1/netsh.exe"
 }
 
+# The display comes first: Wine's desktop process, started with the first program, draws every
+# later window of this prefix and keeps no driver when it started without a display.
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || break; done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  answered=no
+  for _ in $(seq 1 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && answered=yes && break
+    sleep 0.1
+  done
+  [ "$answered" = yes ] || { echo "FAIL the display $DISPLAY never answered"; exit 1; }
+fi
 wine wineboot -i >/dev/null 2>&1
 drive_c="$WINEPREFIX/drive_c"
 plant "$drive_c/work"
@@ -138,14 +152,6 @@ else
   run 'C:\Chronalis\vexinstall.exe' /quiet
   run 'C:\Chronalis\client.exe' /quiet
   # The window, as a user opens it: its drawing libraries load once it shows.
-  if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || break; done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$n"
-    # Wine gives up on a display that does not answer yet.
-    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-  fi
   (cd "$drive_c/work" && wine 'C:\Chronalis\vexinstall.exe' >>"$work/runs.log" 2>&1 &)
   shown=no
   for _ in $(seq 1 120); do
