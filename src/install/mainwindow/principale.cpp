@@ -3,6 +3,7 @@
 #include "install/core/Erreurs.h"
 #include "install/core/UConfig.h"
 #include "install/core/ULogger.h"
+#include "install/core/dossier_desinstallable.h"
 #include "install/core/support_installation.h"
 #include "install/mainwindow/desinstallation.h"
 #include "install/network/ui/uProxyConfig.h"
@@ -454,15 +455,21 @@ bool TfmPrincipal::Desinstaller()
     memo(u" "_s);
     if (!config_.RegistreLogiciel().isEmpty()) {
         memo(u"   "_s);
-        const QString echec = SupprimerInscription(platform_, config_);
-        if (!echec.isEmpty()) {
-            // Nothing is reported as done: the page stays for another try.
+        // Nothing is reported as done: the page stays for another try.
+        auto refuser = [this](Issue issue, const QString& texte) {
             AniAnalyse->arreter();
             PnAnalysePP->hide();
-            issue_ = Issue::DroitsInsuffisants;
-            fenetre_.error(echec);
+            issue_ = issue;
+            fenetre_.error(texte);
             return false;
-        }
+        };
+        // A copy of the product elsewhere must not take the installed one's key and details.
+        if (const std::optional<RefusDesinstallation> refus
+            = DossierNonDesinstallable(platform_, config_))
+            return refuser(refus->issue, refus->texte);
+        const QString echec = SupprimerInscription(platform_, config_);
+        if (!echec.isEmpty())
+            return refuser(Issue::DroitsInsuffisants, echec);
         MemoAnalysePP->appendPlainText(u"Mise à jour du système en cours ... "_s);
         ui::pumpEvents();
         SupprimerRaccourcis(platform_, config_.GetRepertoireProgramme());
