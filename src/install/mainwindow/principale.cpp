@@ -476,7 +476,7 @@ bool TfmPrincipal::Desinstaller()
         btdesinstal->setEnabled(false);
         MemoAnalysePP->clear();
         fenetre_.show(
-            { MessageIcon::Question, textes::DesinstallationReussie, MessageButtons::Ok, {} });
+            { MessageIcon::Information, textes::DesinstallationReussie, MessageButtons::Ok, {} });
         fin_ = true;
         issue_ = Issue::Termine;
         close();

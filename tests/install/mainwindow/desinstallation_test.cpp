@@ -122,7 +122,7 @@ TEST_F(DesinstallationTest, ConfirmedUninstallationRemovesTheRegistrationAndEnds
     messages().expect(ui::MessageAnswer::Ok, install::textes::DesinstallationReussie);
     click(&fenetre, u"btdesinstal"_s);
     EXPECT_FALSE(fenetre.isVisible());
-    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Question);
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Information);
     EXPECT_FALSE(cleProduit());
     EXPECT_FALSE(fs::exists(media / "chrwres.exe"));
     EXPECT_EQ(readFile(media / "Donnees/emploi du temps.chr"), "travail");
