@@ -386,7 +386,8 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
         issue_ = issueSuivante(issue_, copieEchouee ? Issue::CopieEchouee : Issue::Annule);
         return;
     }
-    const QString centre = QDir(config_.DossierInstall()).filePath(u"vexinstall.exe"_s);
+    const QDir installe(config_.DossierInstall());
+    const QString centre = installe.filePath(u"vexinstall.exe"_s);
     if (!config_.CopieFichierOk()) {
         issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::ProblemeCopie + config_.DossierInstall());
@@ -397,8 +398,9 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
         issue_ = Issue::DroitsInsuffisants;
         fenetre_.error(textes::EmplacementNonEnregistre);
     }
-    // The download centre installs the product itself: without it the job is not done.
-    if (!ui::Shell::get().open(centre)) {
+    // The download centre installs the product itself: without it the job is not done. It
+    // looks up nothing in the folder the installer was started from.
+    if (!ui::Shell::get().open(centre, {}, installe.path())) {
         issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::CentreNonDemarre.arg(QDir::toNativeSeparators(centre)));
     }
