@@ -298,9 +298,10 @@ bool TTelechargementHttp::Telechargement(const QString& ATargetFile, const QStri
         FEchec = EchecTransfert::Signature;
         return false;
     }
-    if (std::optional<QString> refused = file.complete(*signature, settings_.signingPublicKey)) {
-        FError = *refused;
-        FEchec = genreRefus(file);
+    if (std::optional<RefusPaquet> refused
+        = file.complete(*signature, settings_.signingPublicKey)) {
+        FError = refused->texte;
+        FEchec = refused->genre;
         return false;
     }
     return QFileInfo::exists(ALocalFile);

@@ -203,9 +203,9 @@ int TelechargerFTP(const Settings& settings, const DemandeFtp& demande, QString&
                 file.discard();
                 return echouer(EchecTransfert::Signature, signatureAbsente());
             }
-            if (std::optional<QString> refused
+            if (std::optional<RefusPaquet> refused
                 = file.complete(signature.bytes, settings.signingPublicKey))
-                return echouer(genreRefus(file), *refused);
+                return echouer(refused->genre, refused->texte);
             return FtpTelecharge;
         }
 

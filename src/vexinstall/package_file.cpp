@@ -353,16 +353,20 @@ bool PackageFile::write(const char* data, std::int64_t bytes)
     return false;
 }
 
-std::optional<QString> PackageFile::complete(
+std::optional<RefusPaquet> PackageFile::complete(
     const QByteArray& signature, const QString& publicKeyPem)
 {
+    const auto disque = [this] { return RefusPaquet { EchecTransfert::Ecriture, errorText_ }; };
+    const auto refuse = [](QString texte) {
+        return RefusPaquet { EchecTransfert::Signature, std::move(texte) };
+    };
     if (!file_ && !begin(false, {}))
-        return errorText_; // an empty package still becomes a file
+        return disque(); // an empty package still becomes a file
     if (!file_->flush()) {
         errorText_ = u"Impossible d'écrire le fichier %1 : %2"_s.arg(
             QDir::toNativeSeparators(packagePath_), file_->errorString());
         discard();
-        return errorText_;
+        return disque();
     }
     const QString written = file_->fileName();
     file_->close();
@@ -376,7 +380,7 @@ std::optional<QString> PackageFile::complete(
     };
     if (publicKeyPem.isEmpty()) {
         discardWritten();
-        return QString::fromUtf16(kCleSignatureAbsente);
+        return refuse(QString::fromUtf16(kCleSignatureAbsente));
     }
     const std::optional<PackageDigest> streamed = hasher_->finish();
     const QString shown = u"« "_s + QDir::toNativeSeparators(written) + u" »"_s;
@@ -394,12 +398,11 @@ std::optional<QString> PackageFile::complete(
         discardWritten();
         if (!refused) {
             errorText_ = text;
-            return errorText_;
+            return disque();
         }
-        // Told apart from a disk fault (errorText()) by the transports: a refused package.
         if (checks_.refused)
             *checks_.refused = true;
-        return text + supprime();
+        return refuse(text + supprime());
     }
     VerifiedPackage verified;
     QString why;
@@ -410,7 +413,7 @@ std::optional<QString> PackageFile::complete(
         discardWritten();
         if (checks_.refused)
             *checks_.refused = true;
-        return (streamed ? why : u"Empreinte SHA-256 indisponible."_s) + supprime();
+        return refuse((streamed ? why : u"Empreinte SHA-256 indisponible."_s) + supprime());
     }
     error = held->rename(toPath(packagePath_));
     if (error) {
@@ -419,7 +422,7 @@ std::optional<QString> PackageFile::complete(
         held.reset();
         discardWritten();
         QFile::remove(packagePath_);
-        return errorText_;
+        return disque();
     }
     QFile::remove(infoPathFor(partialPath_));
     verified.file = std::move(held);

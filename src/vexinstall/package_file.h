@@ -8,6 +8,7 @@
 #pragma once
 
 #include "vexinstall/package_signature.h"
+#include "vexinstall/transfer_failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,6 +60,12 @@ struct PartialDescription {
     QString ftpTime;
 };
 
+// Why a complete package was refused: the kind decides what follows, the text tells it.
+struct RefusPaquet {
+    EchecTransfert genre; // Ecriture: a fault of the disk; Signature: the package itself
+    QString texte; // in French
+};
+
 class PackageFile {
 public:
     // The size limit and the free-space margin come from `settings`.
@@ -91,8 +98,8 @@ public:
     // equal the one taken while the bytes were written), checks that `signature` is the
     // signature by `publicKeyPem` of a statement that fits the package and the checks, and
     // gives the file the package's name, executable, still held (handed to checks.verified).
-    // nullopt on success; else the reason, and the file is deleted.
-    std::optional<QString> complete(const QByteArray& signature, const QString& publicKeyPem);
+    // nullopt on success; else why, and the file is deleted.
+    std::optional<RefusPaquet> complete(const QByteArray& signature, const QString& publicKeyPem);
     // Deletes the partial file and its description.
     void discard();
 

@@ -105,9 +105,17 @@ void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, co
 {
     const std::filesystem::path bureau
         = commun ? platform.commonDesktopDirectory() : platform.desktopDirectory();
+    if (bureau.empty())
+        throw platform::PlatformError("dossier du Bureau inconnu");
+    // Windows always has it; one removed, or never made under a relocated root, is made again
+    // as the shell makes a special folder asked for, so that the shortcut told is there.
     std::error_code error;
-    if (bureau.empty() || !std::filesystem::is_directory(bureau, error))
-        return;
+    std::filesystem::create_directories(bureau, error);
+    if (std::error_code statut; !std::filesystem::is_directory(bureau, statut))
+        throw platform::PlatformError("le dossier du Bureau "
+                + QString::fromStdU16String(bureau.u16string()).toStdString()
+                + " n'a pas pu être créé : " + error.message(),
+            error.value());
     platform::ShellLink lien;
     lien.target = toPath(cible);
     lien.workingDirectory = toPath(demarrerDans);

@@ -36,7 +36,8 @@ ResultatExecution ExecuterEtAttendre(platform::Platform& platform, const QString
 // Deletes the PDF manuals of "manuel" in the program folder; a file that resists is skipped.
 void SupprimerManuels(platform::Platform& platform, const QString& programFolder);
 
-// The desktop shortcut `nom` + ".LNK", on every user's desktop when `commun`; raises on failure.
+// The desktop shortcut `nom` + ".LNK", on every user's desktop when `commun`, the desktop
+// folder made when missing; raises when the shortcut is not written.
 void CreerRaccourciBureau(platform::Platform& platform, const QString& cible, const QString& nom,
     const QString& demarrerDans, const QString& arguments, bool commun = false);
 

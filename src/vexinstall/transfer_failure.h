@@ -13,10 +13,4 @@ enum class EchecTransfert {
     Ecriture, // the package could not be written on this computer
 };
 
-class PackageFile;
-
-// What PackageFile::complete() refused the package for: a fault of the disk (the one case where
-// the file keeps a text in errorText()), else its signature.
-EchecTransfert genreRefus(const PackageFile& file);
-
 } // namespace vex::vexinstall

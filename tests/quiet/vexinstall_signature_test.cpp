@@ -1,11 +1,11 @@
 // `vexinstall /quiet` runs no package that its signature does not allow here: the vendor's
-// signature of another file, of an older version than the one installed, a changed statement,
-// the former format, or a package larger than the settings allow.
+// signature of another file, of another version than announced, of an older version than the one
+// installed, a changed statement, the former format, or a package larger than the settings allow.
 #include "quiet_fixture.h"
+#include "unfit_packages.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 using namespace Qt::StringLiterals;
@@ -15,25 +15,7 @@ namespace {
 
 const std::string kFull = "instchrr14.exe";
 
-enum class Way {
-    Replayed,
-    SignedForAnotherName,
-    Rollback,
-    TamperedStatement,
-    FormerFormat,
-    TooLarge
-};
-
-struct RefusedCase {
-    const char* name;
-    Way way;
-    const char* logLine;
-};
-
-enum class Transport { HttpThenFtp, FtpOnly };
-
-class QuietRefusal : public QuietTest,
-                     public ::testing::WithParamInterface<std::tuple<RefusedCase, Transport>> {
+class QuietRefusal : public QuietTest, public ::testing::WithParamInterface<UnfitParam> {
 protected:
     static fs::path served(const std::string& name) { return server().packageDir() / name; }
     static void announce(const std::string& version)
@@ -62,19 +44,14 @@ TEST_P(QuietRefusal, NeverRunsNorTakesThePackagesName)
     const fs::path folder = downloadCentreFolder();
     int installed = 0; // runs of the full package before the refused one
     switch (c.way) {
-    case Way::Replayed:
-        fs::copy_file(
-            served("silentchrr14sv.exe"), served(kFull), fs::copy_options::overwrite_existing);
-        fs::copy_file(served("silentchrr14sv.exe.sig"), served(kFull + ".sig"),
-            fs::copy_options::overwrite_existing);
-        break;
-    case Way::SignedForAnotherName:
+    case UnfitWay::Replayed: server().publishCopyOf("silentchrr14sv.exe", kFull); break;
+    case UnfitWay::SignedForAnotherName:
         server().publish(
             "instchrr13.exe", readText(served(kFull)), VendorServer::Signing::Sign, "14.0.3");
-        fs::copy_file(served("instchrr13.exe.sig"), served(kFull + ".sig"),
-            fs::copy_options::overwrite_existing);
+        server().publishCopyOf("instchrr13.exe", kFull);
         break;
-    case Way::Rollback: {
+    case UnfitWay::AnotherVersion: resign("14.0.4"); break;
+    case UnfitWay::Rollback: {
         // 14.0.2 is installed, as a new user would: vexinstall /quiet in this folder.
         announce("14.0.2");
         resign("14.0.2");
@@ -86,22 +63,12 @@ TEST_P(QuietRefusal, NeverRunsNorTakesThePackagesName)
         resign("14.0.1");
         break;
     }
-    case Way::TamperedStatement: {
-        std::string text = readText(served(kFull + ".sig"));
-        text.replace(text.find("version 14.0.3"), 14, "version 14.0.4");
-        writeText(served(kFull + ".sig"), text);
+    case UnfitWay::TamperedStatement:
+        server().alterStatement(kFull, "version 14.0.3", "version 14.0.4");
         announce("14.0.4");
         break;
-    }
-    case Way::FormerFormat: {
-        const std::string sh = "cd '" + server().packageDir().string()
-            + "' && openssl dgst -sha256 -binary " + kFull
-            + " > digest && openssl pkeyutl -sign -inkey '" + server().privateKeyFile().string()
-            + "' -rawin -in digest -out " + kFull + ".sig && rm digest";
-        ASSERT_EQ(std::system(sh.c_str()), 0);
-        break;
-    }
-    case Way::TooLarge: {
+    case UnfitWay::FormerFormat: server().signInFormerFormat(kFull); break;
+    case UnfitWay::TooLarge: {
         std::ofstream(folder / "vexinstall.ini", std::ios::app)
             << "[network]\nmax_package_size = 1\n";
         server().publishOfSize(kFull, 3 << 20);
@@ -113,7 +80,7 @@ TEST_P(QuietRefusal, NeverRunsNorTakesThePackagesName)
 
     const Outcome result = run(folder);
     EXPECT_EQ(result.code, processStatus(status::SignatureRefused)) << result.output << result.log;
-    EXPECT_NE(result.log.find(c.logLine), std::string::npos) << result.log;
+    EXPECT_NE(result.log.find(c.told), std::string::npos) << result.log;
     std::string marks = readText(folder / "paquet-installe.txt");
     int runs = 0;
     for (std::size_t at = marks.find("complet"); at != std::string::npos;
@@ -128,25 +95,25 @@ TEST_P(QuietRefusal, NeverRunsNorTakesThePackagesName)
 INSTANTIATE_TEST_SUITE_P(Table, QuietRefusal,
     ::testing::Combine(
         ::testing::Values(
-            RefusedCase { "Replayed", Way::Replayed,
+            UnfitCase { "Replayed", UnfitWay::Replayed,
                 "La signature a été faite pour le fichier « silentchrr14sv.exe », et non pour "
                 "« instchrr14.exe »." },
-            RefusedCase { "SignedForAnotherName", Way::SignedForAnotherName,
+            UnfitCase { "SignedForAnotherName", UnfitWay::SignedForAnotherName,
                 "pour le fichier « instchrr13.exe »" },
-            RefusedCase { "Rollback", Way::Rollback,
+            UnfitCase { "AnotherVersionThanAnnounced", UnfitWay::AnotherVersion,
+                "faite pour la version 14.0.4, alors que le service de version annonce la "
+                "version 14.0.3" },
+            UnfitCase { "Rollback", UnfitWay::Rollback,
                 "Le paquet installe la version 14.0.1, plus ancienne que la version 14.0.2 déjà "
                 "installée : le retour à une version antérieure est refusé." },
-            RefusedCase {
-                "TamperedStatement", Way::TamperedStatement, "La signature ne correspond pas" },
-            RefusedCase {
-                "FormerFormat", Way::FormerFormat, "La signature est de l'ancien format" },
-            RefusedCase {
-                "TooLarge", Way::TooLarge, "dépasse la taille maximale autorisée (1 Mo)" }),
+            UnfitCase { "TamperedStatement", UnfitWay::TamperedStatement,
+                "La signature ne correspond pas" },
+            UnfitCase {
+                "FormerFormat", UnfitWay::FormerFormat, "La signature est de l'ancien format" },
+            UnfitCase {
+                "TooLarge", UnfitWay::TooLarge, "dépasse la taille maximale autorisée (1 Mo)" }),
         ::testing::Values(Transport::HttpThenFtp, Transport::FtpOnly)),
-    [](const auto& test) {
-        return std::string(std::get<0>(test.param).name)
-            + (std::get<1>(test.param) == Transport::FtpOnly ? "OverFtp" : "OverHttpAndFtp");
-    });
+    unfitCaseName);
 
 } // namespace
 } // namespace vex::test

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -328,6 +329,35 @@ void VendorServer::unpublish(const std::string& name)
     std::error_code ignored;
     fs::remove(packageDir_ / name, ignored);
     fs::remove(vexinstall::signaturePathFor(packageDir_ / name), ignored);
+}
+
+void VendorServer::publishCopyOf(const std::string& from, const std::string& name)
+{
+    for (const auto& [source, target] : { std::pair { packageDir_ / from, packageDir_ / name },
+             std::pair { vexinstall::signaturePathFor(packageDir_ / from),
+                 vexinstall::signaturePathFor(packageDir_ / name) } })
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+}
+
+void VendorServer::alterStatement(
+    const std::string& name, const std::string& from, const std::string& to)
+{
+    const fs::path signature = vexinstall::signaturePathFor(packageDir_ / name);
+    std::string text = readFile(signature);
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("vendor server: no \"" + from + "\" in " + signature.string());
+    writeFile(signature, text.replace(at, from.size(), to));
+}
+
+void VendorServer::signInFormerFormat(const std::string& name)
+{
+    const std::string sh = "cd '" + packageDir_.string() + "' && openssl dgst -sha256 -binary '"
+        + name + "' > digest && openssl pkeyutl -sign -inkey '" + privateKeyFile_.string()
+        + "' -rawin -in digest -out '" + vexinstall::signaturePathFor(name).string()
+        + "' && rm digest";
+    if (std::system(sh.c_str()) != 0)
+        throw std::runtime_error("vendor server: openssl cannot sign " + name);
 }
 
 std::string VendorServer::contentOfSize(std::uintmax_t size)

@@ -77,6 +77,13 @@ public:
         Signing signing = Signing::Sign, const std::string& version = kPublishedVersion);
     // Removes a package and its signature.
     void unpublish(const std::string& name);
+    // Unfit packages made from published ones. `name` served with the bytes and signature of
+    // the published `from`.
+    void publishCopyOf(const std::string& from, const std::string& name);
+    // The signed statement of `name` with `from` replaced by `to`, its signature left as it was.
+    void alterStatement(const std::string& name, const std::string& from, const std::string& to);
+    // The published `name` signed in the former format: the raw signature of its SHA-256 digest.
+    void signInFormerFormat(const std::string& name);
 
     // HTTP fault for one path ("/sv/x.exe", "/services/rq308_2009.asp", "/sv/*"), or for every
     // path when `path` is empty. Modes: a status ("404", "500", ...), "redirect" (param "to"),

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -200,6 +201,7 @@ enum class Situation {
     NotPublishedPastItsDate, // on neither server, though its announced date has passed
     SignatureMissing,
     ShortcutNotWritten, // a folder holds the shortcut's name on the desktop
+    DesktopNotMade, // a file holds the desktop folder's name
 };
 
 struct FaceCase {
@@ -243,8 +245,9 @@ protected:
         const std::filesystem::path shortcut = platform.desktopDirectory() / "Chronalis 14.0.LNK";
         const std::filesystem::path common
             = platform.commonDesktopDirectory() / "Chronalis 14.0.LNK";
-        std::filesystem::remove_all(shortcut);
-        std::filesystem::remove_all(common);
+        std::error_code notThere; // nor a desktop folder, after DesktopNotMade
+        std::filesystem::remove_all(shortcut, notThere);
+        std::filesystem::remove_all(common, notThere);
         switch (GetParam().situation) {
         case Situation::Installed: vendorServer().publish("instchr14.exe", script()); break;
         case Situation::PackageFails:
@@ -282,6 +285,14 @@ protected:
             vendorServer().publish("instchr14.exe", script());
             std::filesystem::create_directories(shortcut);
             std::filesystem::create_directories(common);
+            break;
+        case Situation::DesktopNotMade:
+            vendorServer().publish("instchr14.exe", script());
+            for (const std::filesystem::path& desktop :
+                { platform.desktopDirectory(), platform.commonDesktopDirectory() }) {
+                std::filesystem::remove_all(desktop);
+                std::ofstream(desktop) << "pas un dossier";
+            }
             break;
         }
         return folder;
@@ -336,6 +347,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BothFaces,
         FaceCase { "SignatureMissing", Situation::SignatureMissing, {},
             ExitStatus::SignatureRefused, false },
         FaceCase { "ShortcutNotWritten", Situation::ShortcutNotWritten,
+            { "Installation terminée. Un raccourci nommé \"Chronalis 14.0\" n'a pas pu être "
+              "placé sur votre Bureau Windows." },
+            ExitStatus::Failed, true },
+        FaceCase { "DesktopNotMade", Situation::DesktopNotMade,
             { "Installation terminée. Un raccourci nommé \"Chronalis 14.0\" n'a pas pu être "
               "placé sur votre Bureau Windows." },
             ExitStatus::Failed, true }),

@@ -170,6 +170,20 @@ TEST_F(PackageRun, OtherProductsGetNoNetworkFolder)
     EXPECT_FALSE(networkFolder());
 }
 
+// A desktop folder missing under the relocated root is made, and the shortcut told is there.
+TEST_F(PackageRun, AMissingDesktopFolderIsMadeForTheShortcut)
+{
+    auto centre = centreFor("1;8;14.0;CHR;Chronalis;\r\n");
+    writePackage(centre->FFichierINSTALL_LOCAL, 0, mark);
+    fs::remove_all(shortcut(u"14.0"_s).parent_path());
+    vex::test::messages().expect(MessageAnswer::Ok,
+        u"Installation terminée. Un raccourci nommé \"Chronalis 14.0\" a été placé sur votre "
+        "Bureau Windows."_s);
+    verify(*centre);
+    centre->InstallerComplet(window);
+    EXPECT_TRUE(fs::exists(shortcut(u"14.0"_s)));
+}
+
 TEST_F(PackageRun, ShortcutNameAfterTheEditionSwitch)
 {
     vendorServer().setVersionAnswer("0308-14.0",

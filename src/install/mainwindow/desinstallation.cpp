@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -95,32 +94,6 @@ QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& rep
         }
     }
     return supprimes;
-}
-
-QString DossierNonDesinstallable(platform::Platform& platform, const TConfig& config)
-{
-    if (config.RegistreLogiciel().isEmpty())
-        return {};
-    try {
-        if (!platform.registry().keyExists(config.GetCleRegistreProduit().toStdU16String()))
-            return {};
-    } catch (const platform::PlatformError& erreur) {
-        return textes::RegistreInaccessible + QString::fromUtf8(erreur.what());
-    }
-    const QString programme = config.GetRepertoireProgramme();
-    const QString emplacement = config.LireEmplacement(platform);
-    // Compared as Windows compares paths, links resolved.
-    auto reel = [](const QString& dossier) {
-        const QString canonique = QFileInfo(dossier).canonicalFilePath();
-        return QDir::cleanPath(canonique.isEmpty() ? dossier : canonique);
-    };
-    if (!emplacement.isEmpty()
-        && reel(emplacement).compare(reel(programme), Qt::CaseInsensitive) == 0)
-        return {};
-    return textes::AutreDossierInstalle.arg(QDir::toNativeSeparators(QDir::cleanPath(programme)),
-        config.NomLogiciel(),
-        emplacement.isEmpty() ? u"aucun dossier enregistré"_s
-                              : QDir::toNativeSeparators(emplacement));
 }
 
 QString SupprimerInscription(

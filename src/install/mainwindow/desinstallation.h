@@ -2,6 +2,7 @@
 // executable and its desktop shortcuts go; the product's folder and the user's files stay.
 #pragma once
 
+#include "install/core/dossier_desinstallable.h"
 #include "platform/platform.h"
 
 #include <QString>
@@ -28,11 +29,6 @@ QStringList SupprimerRaccourcis(platform::Platform& platform, const QString& rep
 QString SupprimerInscription(platform::Platform& platform, const TConfig& config,
     const QString& relance = QStringLiteral("cliquez à nouveau sur \"Désinstaller\""));
 
-// Why the program folder may not be uninstalled (empty when it may): the product key, which
-// the uninstallation deletes with the establishment details, belongs to the folder that its
-// "Emplacement" names. Once the key is gone, a second run finishes the work.
-QString DossierNonDesinstallable(platform::Platform& platform, const TConfig& config);
-
 namespace textes {
 inline const QString ConfirmationDesinstallation = QStringLiteral(
     "Etes-vous sûr de vouloir désinstaller %1 de votre ordinateur ?\nSi vous confirmez, vous ne "
@@ -40,8 +36,6 @@ inline const QString ConfirmationDesinstallation = QStringLiteral(
 inline const QString DesinstallationReussie
     = QStringLiteral("La désinstallation de votre logiciel a réussi.\n\nVous pouvez quitter "
                      "l'application.");
-inline const QString RegistreInaccessible
-    = QStringLiteral("La base de registre n'a pas pu être mise à jour : ");
 inline const QString CleNonSupprimee = QStringLiteral(
     "la clé %1 n'a pas pu être supprimée (droits insuffisants ou base en lecture seule).");
 // Followed by how to try again.
@@ -49,9 +43,6 @@ inline const QString ProgrammeNonSupprime
     = QStringLiteral("Le programme %1 n'a pas pu être supprimé : %2\r\rFermez le logiciel s'il est "
                      "ouvert, puis %3.");
 inline const QString RelanceCommande = QStringLiteral("relancez la commande");
-inline const QString AutreDossierInstalle = QStringLiteral(
-    "Ce dossier (%1) n'est pas celui où %2 est installé (%3) : rien n'a été désinstallé. "
-    "Lancez la désinstallation depuis le dossier d'installation.");
 inline const QString EntreeNonSupprimee
     = QStringLiteral("l'entrée %1 de la liste des programmes installés n'a pas pu être supprimée.");
 } // namespace textes

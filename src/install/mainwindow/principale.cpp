@@ -3,6 +3,7 @@
 #include "install/core/Erreurs.h"
 #include "install/core/UConfig.h"
 #include "install/core/ULogger.h"
+#include "install/core/dossier_desinstallable.h"
 #include "install/core/support_installation.h"
 #include "install/mainwindow/desinstallation.h"
 #include "install/network/ui/uProxyConfig.h"
@@ -385,7 +386,8 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
         issue_ = issueSuivante(issue_, copieEchouee ? Issue::CopieEchouee : Issue::Annule);
         return;
     }
-    const QString centre = QDir(config_.DossierInstall()).filePath(u"vexinstall.exe"_s);
+    const QDir installe(config_.DossierInstall());
+    const QString centre = installe.filePath(u"vexinstall.exe"_s);
     if (!config_.CopieFichierOk()) {
         issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::ProblemeCopie + config_.DossierInstall());
@@ -396,8 +398,9 @@ void TfmPrincipal::ouvrirAssistant(bool modification)
         issue_ = Issue::DroitsInsuffisants;
         fenetre_.error(textes::EmplacementNonEnregistre);
     }
-    // The download centre installs the product itself: without it the job is not done.
-    if (!ui::Shell::get().open(centre)) {
+    // The download centre installs the product itself: without it the job is not done. It
+    // looks up nothing in the folder the installer was started from.
+    if (!ui::Shell::get().open(centre, {}, installe.path())) {
         issue_ = Issue::CopieEchouee;
         fenetre_.error(textes::CentreNonDemarre.arg(QDir::toNativeSeparators(centre)));
     }
@@ -454,22 +457,28 @@ bool TfmPrincipal::Desinstaller()
     memo(u" "_s);
     if (!config_.RegistreLogiciel().isEmpty()) {
         memo(u"   "_s);
-        const QString echec = SupprimerInscription(platform_, config_);
-        if (!echec.isEmpty()) {
-            // Nothing is reported as done: the page stays for another try.
+        // Nothing is reported as done: the page stays for another try.
+        auto refuser = [this](Issue issue, const QString& texte) {
             AniAnalyse->arreter();
             PnAnalysePP->hide();
-            issue_ = Issue::DroitsInsuffisants;
-            fenetre_.error(echec);
+            issue_ = issue;
+            fenetre_.error(texte);
             return false;
-        }
+        };
+        // A copy of the product elsewhere must not take the installed one's key and details.
+        if (const std::optional<RefusDesinstallation> refus
+            = DossierNonDesinstallable(platform_, config_))
+            return refuser(refus->issue, refus->texte);
+        const QString echec = SupprimerInscription(platform_, config_);
+        if (!echec.isEmpty())
+            return refuser(Issue::DroitsInsuffisants, echec);
         MemoAnalysePP->appendPlainText(u"Mise à jour du système en cours ... "_s);
         ui::pumpEvents();
         SupprimerRaccourcis(platform_, config_.GetRepertoireProgramme());
         btdesinstal->setEnabled(false);
         MemoAnalysePP->clear();
         fenetre_.show(
-            { MessageIcon::Question, textes::DesinstallationReussie, MessageButtons::Ok, {} });
+            { MessageIcon::Information, textes::DesinstallationReussie, MessageButtons::Ok, {} });
         fin_ = true;
         issue_ = Issue::Termine;
         close();

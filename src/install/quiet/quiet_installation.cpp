@@ -5,6 +5,7 @@
 #include "common/folder_write_test.h"
 #include "common/quiet_window.h"
 #include "install/core/UConfig.h"
+#include "install/core/dossier_desinstallable.h"
 #include "install/core/install_outcome.h"
 #include "install/core/support_installation.h"
 #include "install/mainwindow/desinstallation.h"
@@ -76,9 +77,9 @@ int desinstaller(TConfig& config, platform::Platform& platform, common::RunLog& 
     const QString nom = config.ExeName();
     log.write(u"Désinstallation de "_s + nom);
     // A copy of the product elsewhere must not take the installed one's key and details.
-    const QString autreDossier = DossierNonDesinstallable(platform, config);
-    if (!autreDossier.isEmpty())
-        return refus(log, autreDossier, Issue::LigneRefusee);
+    if (const std::optional<RefusDesinstallation> refusDossier
+        = DossierNonDesinstallable(platform, config))
+        return refus(log, refusDossier->texte, refusDossier->issue);
     // As the page: nothing is reported as done when the registration stays.
     const QString echec = SupprimerInscription(platform, config, textes::RelanceCommande);
     if (!echec.isEmpty())

@@ -133,9 +133,7 @@ public:
 
     std::optional<std::u16string> readString(std::u16string_view valueName) const override
     {
-        const auto doc = loadStore(store_);
-        const RegKeyData* key = doc ? doc->find(path_) : nullptr;
-        const RegValue* value = key ? RegDocument::findValue(*key, valueName) : nullptr;
+        const std::optional<RegValue> value = storedValue(valueName);
         return value ? value->text : std::nullopt;
     }
 
@@ -146,19 +144,12 @@ public:
             throw PlatformError("A registry value holds a lone surrogate.");
         if (!writable_)
             throw PlatformError("The registry key was opened read-only.");
-        changeStore(store_, [&](RegDocument& doc) {
-            RegKeyData* key = doc.find(path_);
-            if (key == nullptr)
-                throw PlatformError("The registry key was deleted.");
-            return RegDocument::setValue(*key, valueName, value);
-        });
+        changeKey([&](RegKeyData& key) { return RegDocument::setValue(key, valueName, value); });
     }
 
     std::optional<std::uint32_t> readDword(std::u16string_view valueName) const override
     {
-        const auto doc = loadStore(store_);
-        const RegKeyData* key = doc ? doc->find(path_) : nullptr;
-        const RegValue* value = key ? RegDocument::findValue(*key, valueName) : nullptr;
+        const std::optional<RegValue> value = storedValue(valueName);
         return value ? RegDocument::dwordOf(*value) : std::nullopt;
     }
 
@@ -167,12 +158,7 @@ public:
         checkValueName(valueName);
         if (!writable_)
             throw PlatformError("The registry key was opened read-only.");
-        changeStore(store_, [&](RegDocument& doc) {
-            RegKeyData* key = doc.find(path_);
-            if (key == nullptr)
-                throw PlatformError("The registry key was deleted.");
-            return RegDocument::setDword(*key, valueName, value);
-        });
+        changeKey([&](RegKeyData& key) { return RegDocument::setDword(key, valueName, value); });
     }
 
     bool deleteValue(std::u16string_view valueName) override
@@ -211,6 +197,26 @@ public:
     }
 
 private:
+    // The value as the store holds it now; nullopt without the key or the value.
+    std::optional<RegValue> storedValue(std::u16string_view valueName) const
+    {
+        const auto doc = loadStore(store_);
+        const RegKeyData* key = doc ? doc->find(path_) : nullptr;
+        const RegValue* value = key ? RegDocument::findValue(*key, valueName) : nullptr;
+        return value ? std::optional<RegValue>(*value) : std::nullopt;
+    }
+
+    // Applies `change` to this key in the store; the key must still be there.
+    template <typename Change> void changeKey(const Change& change)
+    {
+        changeStore(store_, [&](RegDocument& doc) {
+            RegKeyData* key = doc.find(path_);
+            if (key == nullptr)
+                throw PlatformError("The registry key was deleted.");
+            return change(*key);
+        });
+    }
+
     fs::path store_;
     std::vector<std::u16string> path_;
     bool writable_;

@@ -122,7 +122,7 @@ TEST_F(DesinstallationTest, ConfirmedUninstallationRemovesTheRegistrationAndEnds
     messages().expect(ui::MessageAnswer::Ok, install::textes::DesinstallationReussie);
     click(&fenetre, u"btdesinstal"_s);
     EXPECT_FALSE(fenetre.isVisible());
-    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Question);
+    EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Information);
     EXPECT_FALSE(cleProduit());
     EXPECT_FALSE(fs::exists(media / "chrwres.exe"));
     EXPECT_EQ(readFile(media / "Donnees/emploi du temps.chr"), "travail");
@@ -161,6 +161,44 @@ TEST_F(DesinstallationTest, AStoreThatCannotBeChangedIsToldAndThePageStays)
     EXPECT_EQ(fenetre.statutSortie(), ExitStatus::Success);
     EXPECT_FALSE(cleProduit());
     EXPECT_TRUE(surLeBureau().empty());
+}
+
+// A copy of the product elsewhere, or a key that names no folder: the installed product's key
+// and establishment details stay, and the page says why.
+TEST_F(DesinstallationTest, OnlyTheInstalledFolderUninstalls)
+{
+    installer("15;8;14.0;CHRR;Chronalis Réseau;", { "Chronalis Réseau 14.0.lnk" });
+    const QString installe = texte(root() / "Programmes" / "Chronalis");
+    for (const QString& emplacement : { installe, QString() }) {
+        SCOPED_TRACE(emplacement.toStdString());
+        auto cle = platform::current().registry().openKey(
+            install::TConfig::Get().GetCleRegistreProduit().toStdU16String(),
+            platform::KeyAccess::FullAccess);
+        ASSERT_NE(cle, nullptr);
+        if (emplacement.isEmpty())
+            cle->deleteValue(install::kValeurEmplacement);
+        else
+            cle->writeString(install::kValeurEmplacement, emplacement.toStdU16String());
+        install::TfmPrincipal fenetre;
+        fenetre.show();
+        messages().expect(ui::MessageAnswer::Yes, u"Etes-vous sûr de vouloir désinstaller"_s);
+        messages().expect(ui::MessageAnswer::Ok,
+            install::textes::AutreDossierInstalle.arg(texte(media), u"Chronalis"_s,
+                emplacement.isEmpty() ? install::textes::AucunDossierEnregistre : emplacement));
+        click(&fenetre, u"btdesinstal"_s);
+        EXPECT_EQ(messages().shown().back().icon, ui::MessageIcon::Error);
+        EXPECT_TRUE(fenetre.isVisible());
+        EXPECT_EQ(fenetre.statutSortie(), ExitStatus::BadCommandLine);
+        EXPECT_TRUE(cleProduit());
+        install::TCoordEtablissement stockees;
+        stockees.LireCoordonnees();
+        EXPECT_EQ(stockees.Nom.toStdString(), "Collège Jean Moulin");
+        EXPECT_TRUE(fs::exists(media / "chrwres.exe"));
+        EXPECT_EQ(surLeBureau(), std::set<std::string> { "Chronalis Réseau 14.0.lnk" });
+        EXPECT_TRUE(find<QPushButton>(&fenetre, u"btdesinstal"_s)->isEnabled());
+        EXPECT_TRUE(find<QWidget>(&fenetre, u"PnAnalysePP"_s)->isHidden());
+        fenetre.close();
+    }
 }
 
 // A user without the rights: the store or the product's folder cannot be changed. Run as

@@ -195,6 +195,7 @@ TEST_F(PrincipaleTest, AWholeInstallationFromTheMediaStartsTheDownloadCentre)
         ASSERT_FALSE(shell().calls().empty());
         EXPECT_EQ(shell().calls().back().fileOrUrl, texte(d / "vexinstall.exe"));
         EXPECT_TRUE(shell().calls().back().arguments.isEmpty());
+        EXPECT_EQ(shell().calls().back().workingDirectory, texte(d));
         // The download centre installs the product: without it the job is not done.
         EXPECT_EQ(fenetre.statutSortie(), demarre ? ExitStatus::Success : ExitStatus::Failed);
     }
