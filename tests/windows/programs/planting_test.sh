@@ -52,8 +52,10 @@ wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 declare -A seen=()
 queue=()
 for program in install vexinstall client; do
-  queue+=($(x86_64-w64-mingw32-objdump -p "$bin/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
-    tr 'A-Z' 'a-z'))
+  for dll in $(x86_64-w64-mingw32-objdump -p "$bin/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'A-Z' 'a-z'); do
+    [[ "$known" == *" ${dll%.dll} "* ]] && queue+=("$dll")
+  done
 done
 while ((${#queue[@]})); do
   dll="${queue[0]}"
