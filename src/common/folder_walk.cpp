@@ -297,14 +297,24 @@ private:
 
 } // namespace
 
+// On Windows a path's narrow string is UTF-8 one way and the C library's code page the other
+// (mingw's standard library): the wide form, the native one, keeps every name as it is.
 fs::path toPath(const QString& path)
 {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
     return fs::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 QString fromPath(const fs::path& path)
 {
+#ifdef _WIN32
+    return QString::fromStdWString(path.wstring());
+#else
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
 }
 
 bool deleteCounterpart(platform::Platform& platform, const WalkedFile& file)
