@@ -41,6 +41,7 @@ OTHER_PROGRAMS_LIBRARY = "chrdx.dll"  # in the system folder before the workstat
 DETAILS = ("[Etablissement]\r\nNom de l'établissement = Lycée des Moulins\r\n"
            "Adresse de l'établissement = 3 rue des Écoles\r\nCode Postal = 69001\r\n"
            "Ville = Lyon\r\n")
+ACCENTED = "Données élèves/Modèle œuvre.txt"
 INSTALL = (r'start "" /wait C:\media\install.exe /quiet /accept /dir=C:\Chronalis '
            r"/details=C:\deploi\coordonnees.ini /nodownload")
 
@@ -114,9 +115,17 @@ def server_install(runs, server, media):
     """Rows 1 and 2: the server installed from the media, its entry among the installed
     programs; the download centre over FTP in passive mode, the vendor refusing active mode."""
     shutil.copytree(media, runs.drive_c(server) / "media")
+    # A product's folder and file named in French, beside the demonstration ones.
+    french = runs.drive_c(server) / "media" / "ishield" / "CHRr" / "22" / ACCENTED
+    french.parent.mkdir()
+    french.write_text("modèle\r\n", encoding="utf-8")
     (runs.drive_c(server) / "deploi").mkdir()
     (runs.drive_c(server) / "deploi" / "coordonnees.ini").write_text(DETAILS, encoding="utf-8")
     runs.expect(server, "install", INSTALL, "Success")
+    copied = runs.drive_c(server) / "Chronalis" / ACCENTED
+    runs.check(copied.exists() and filecmp.cmp(copied, french, shallow=False),
+               f"C:\\Chronalis\\{ACCENTED.replace('/', chr(92))} copié sous son nom "
+               f"({sorted(p.name for p in copied.parent.parent.iterdir())})")
     entry = runs.registry_values(server, ENTRY_KEY, view=32) or {}
     quiet = entry.get("QuietUninstallString", (None, None))[1]
     runs.check(quiet == r'"C:\Chronalis\install.exe" /quiet /uninstall',
@@ -293,6 +302,8 @@ def server_uninstall(runs, server):
     """Row 6: the entry's QuietUninstallString run as written, as a deployment tool runs it."""
     entry = runs.registry_values(server, ENTRY_KEY, view=32) or {}
     quiet = entry.get("QuietUninstallString", (None, ""))[1]
+    if not runs.check(bool(quiet), "l'entrée a sa QuietUninstallString"):
+        return
     runs.expect(server, "desinstallation-serveur", quiet, "Success")
     # Without /log=, the log beside the program: its last line says the run was awaited.
     log = runs.drive_c(server) / "Chronalis" / "log.conf"
