@@ -42,8 +42,15 @@ QString prepared(const QString& text)
     return withoutTrailingSeparator(trimmed(text));
 }
 
+// A name as the walk keeps it, made a path again: path::string() gives UTF-8 on Windows too,
+// where a path made from a narrow string would read it in the C library's code page.
+fs::path component(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 struct Entry {
-    std::string name;
+    std::string name; // UTF-8 on Windows
     bool folder = false;
     bool link = false;
     QString key; // the name as Qt compares it
@@ -61,7 +68,7 @@ std::optional<std::vector<Entry>> listing(const fs::path& folder)
             break;
         std::error_code typeError;
         std::string name = it->path().filename().string();
-        QString key = QFile::decodeName(QByteArray::fromStdString(name));
+        QString key = fromPath(component(name));
         const bool link = it->is_symlink(typeError);
         entries.push_back({ std::move(name), it->is_directory(typeError), link, std::move(key) });
     }
@@ -85,7 +92,7 @@ public:
     std::optional<fs::path> find(const std::string& name) const
     {
         if (std::optional<std::string> found = names_.find(name))
-            return folder_ / *found;
+            return folder_ / component(*found);
         return std::nullopt;
     }
 
@@ -94,7 +101,7 @@ public:
     {
         if (before && !present(*before))
             names_.removed(before->filename().string());
-        if (present(folder_ / name))
+        if (present(folder_ / component(name)))
             names_.added(name);
     }
 
@@ -208,8 +215,8 @@ private:
                 if (entry.folder)
                     subfolder(*from, *real, entry, *target, names, depth + 1);
                 else
-                    file(*from / entry.name, target->path / entry.name, depth, names,
-                        twins.count(entry.name) != 0);
+                    file(*from / component(entry.name), target->path / component(entry.name), depth,
+                        names, twins.count(entry.name) != 0);
             }
         }
         if (options_.tickAfterListing)
@@ -221,14 +228,15 @@ private:
     void subfolder(const fs::path& from, const fs::path& real, const Entry& entry,
         const Target& parent, const DestinationNames& parentNames, int depth)
     {
-        const QString name = fromPath(entry.name);
+        const fs::path named = component(entry.name);
+        const QString name = fromPath(named);
         if (prepared(name) != name) { // a name the installers always trimmed
-            folder(fromPath(from / entry.name), fromPath(parent.path / entry.name), depth);
+            folder(fromPath(from / named), fromPath(parent.path / named), depth);
             return;
         }
         tick();
         std::optional<Target> target;
-        const fs::path wanted = parent.path / entry.name;
+        const fs::path wanted = parent.path / named;
         if (parent.created)
             target = missingFolder(wanted);
         else if (std::optional<fs::path> found = parentNames.find(entry.name)) {
@@ -242,8 +250,8 @@ private:
             target.reset();
         tick();
 
-        const fs::path source = from / entry.name;
-        fs::path sourceReal = real / entry.name;
+        const fs::path source = from / named;
+        fs::path sourceReal = real / named;
         if (entry.link) {
             std::error_code ec;
             fs::path canonical = fs::canonical(source, ec);
@@ -297,14 +305,24 @@ private:
 
 } // namespace
 
+// On Windows a path's narrow string is UTF-8 one way and the C library's code page the other
+// (mingw's standard library): the wide form, the native one, keeps every name as it is.
 fs::path toPath(const QString& path)
 {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
     return fs::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 QString fromPath(const fs::path& path)
 {
+#ifdef _WIN32
+    return QString::fromStdWString(path.wstring());
+#else
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
 }
 
 bool deleteCounterpart(platform::Platform& platform, const WalkedFile& file)

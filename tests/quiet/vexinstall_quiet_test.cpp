@@ -32,6 +32,7 @@ enum class Setup {
     Unsigned, // the package is published without its signature
     Absent, // on neither server, though its announced release date has passed
     FtpCutOff, // the web server refuses the package, the FTP transfer breaks off half-way
+    FtpActiveRefused, // the web server refuses the package, the FTP server refuses active mode
     Failing, // the package ends with status 3
     UnsignedOnDisk, // "cd": an unsigned package already in the folder
     SignedOnDisk, // "cd": the vendor's package and its signature, copied by hand
@@ -74,6 +75,10 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
         server().setHttpFault("404", "/sv/*");
         server().setFtpFault("drop-retr");
         break;
+    case Setup::FtpActiveRefused:
+        server().setHttpFault("500", "/sv/*");
+        server().setFtpFault("no-active");
+        break;
     case Setup::Failing:
         server().publish(kFull, failingPackage(3), VendorServer::Signing::Sign, "14.0.3");
         break;
@@ -106,6 +111,10 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
     EXPECT_NE(result.log.find("[vexinstall] Fin, code de sortie " + std::to_string(c.status)),
         std::string::npos)
         << result.log;
+    if (c.setup == Setup::FtpActiveRefused) {
+        EXPECT_EQ(server().counter("ftp RETR " + kFull), 1);
+        EXPECT_EQ(server().counter("ftp EPRT") + server().counter("ftp PORT"), 0);
+    }
     if (c.nothingFetched) {
         EXPECT_EQ(server().counter("http /sv/" + kFull), 0);
         EXPECT_EQ(server().counter("ftp logins"), 0);
@@ -131,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
         // A broken transfer is the network's fault: the log says which transport and why.
         DownloadCase { "FtpCutOff", { u"/quiet"_s }, Setup::FtpCutOff, status::RetryLater, "",
             false, "Erreur : Téléchargement FTP impossible : le transfert a été interrompu" },
+        // Active mode refused by the vendor (or a firewall before it): passive mode fetches.
+        DownloadCase { "FtpPassiveOnly", { u"/quiet"_s }, Setup::FtpActiveRefused, 0, "complet",
+            true, "Installation terminée." },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
             Setup::UnsignedOnDisk, status::SignatureRefused, "", false, "Réponse automatique : Non",
             true },

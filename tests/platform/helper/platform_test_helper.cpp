@@ -5,6 +5,8 @@
 //   write-once                 creates the key, then writes the large value once
 //   no-rights-probe            run as an unprivileged user: full access is refused, reads work
 //   try-lock <name>            exits 0 when the machine-wide lock <name> is free, 3 when held
+//   hold-lock <name>           takes the machine-wide lock <name>, says "held" on standard
+//                              output, and keeps it until its standard input ends
 //   write-link <file>          writes the shortcut that tests/windows/shell_link_writers_agree.sh
 //                              compares between the Linux and the Windows writer
 // On Windows, where the process tests cannot start shell scripts, copies of this program stand in
@@ -126,6 +128,21 @@ int tryLock(const std::string& name)
     }
 }
 
+int holdLock(const std::string& name)
+{
+    try {
+        const auto lock = current().lockMachineWide(name, std::chrono::milliseconds(0));
+        if (!lock)
+            return fail("the lock is held already");
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        while (std::getchar() != EOF) { }
+        return 0;
+    } catch (const PlatformError& error) {
+        return fail(error.what());
+    }
+}
+
 #ifdef _WIN32
 std::string utf8(const wchar_t* text)
 {
@@ -185,6 +202,8 @@ int main(int argc, char** argv)
             return noRightsProbe();
         if (mode == "try-lock" && argc == 3)
             return tryLock(argv[2]);
+        if (mode == "hold-lock" && argc == 3)
+            return holdLock(argv[2]);
     } catch (const std::exception& error) {
         return fail(error.what());
     }

@@ -87,6 +87,10 @@ TEST_P(ProgramResources, ManifestIconAndSubsystem)
     for (const char* needed : { "PerMonitorV2", "true/pm", "Microsoft.Windows.Common-Controls",
              "version=\"6.0.0.0\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" })
         EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
+    // Windows 7, 8 and 8.1, which the Qt 6 libraries do not run on, are not claimed.
+    for (const char* older : { "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}" })
+        EXPECT_EQ(manifest.find(older), std::string::npos) << older;
 
     // Qt's windows take the executable's icon by this name.
     EXPECT_NE(::FindResourceW(module, L"IDI_ICON1", RT_GROUP_ICON), nullptr);

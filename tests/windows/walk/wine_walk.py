@@ -28,26 +28,20 @@ from screens import (ACCEPT_LABEL, BOX, CENTRE, CLIENT, INSTALL_AREA, PACKAGE,  
                      PYTHON, WIZARD, fill, process_status, settled, until_shown, wait_copied,
                      wait_finish_page, wizard_buttons)
 from vendor_servers import VendorServers  # noqa: E402
+from wine_machines import WineMachines  # noqa: E402
 from xdriver import DriverError, XServer, wait_until  # noqa: E402
 
 DOWNLOAD_BUTTON = (305, 186)  # "Télécharger" on the centre's full package page
 PRODUCT_KEY = r"HKLM\SOFTWARE\VEXCD\CHR"
 SHORTCUT = "Chronalis 14.0.lnk"              # the download centre's, on the server
 STATION_SHORTCUT = "Chronalis Réseau 14.0.lnk"  # the client's, on a workstation
-# Wine draws with the fonts it finds: its own Tahoma (Debian's fonts-wine), as Windows' dialogs
-# use it, and Debian's DejaVu in place of the other Windows fonts.
-FONT_SUBSTITUTES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": "Tahoma",
-                    "Microsoft Sans Serif": "DejaVu Sans", "Arial": "DejaVu Sans",
-                    "Verdana": "DejaVu Sans", "Times New Roman": "DejaVu Serif",
-                    "Courier New": "DejaVu Sans Mono"}
 
 
-class Walk:
+class Walk(WineMachines):
     def __init__(self, args, x):
+        super().__init__(tempfile.mkdtemp(prefix="wine-walk-", dir=args.work), x)
         self.args = args
-        self.x = x
         self.shots = Path(args.shots)
-        self.work = Path(tempfile.mkdtemp(prefix="wine-walk-", dir=args.work))
         self.logs = self.work / "logs"
         self.logs.mkdir()
         self.failures = 0
@@ -79,77 +73,6 @@ class Walk:
         with open(self.shots / "pages.txt", "a", encoding="utf-8") as f:
             f.write(f"{file}\t{caption}\n")
 
-    # --- machines ---
-
-    def machine(self, name):
-        """A Wine prefix of its own (64-bit), booted, with the fonts mapped."""
-        home = self.work / name / "home"
-        (home / "Desktop").mkdir(parents=True)
-        env = {"WINEPREFIX": str(self.work / name / "prefix"), "HOME": str(home),
-               "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
-               "LANG": "fr_FR.UTF-8", "LC_ALL": "", "LOCPATH": str(self.french_locale()),
-               "WINEARCH": "win64"}
-        self.wine(env, ["wineboot", "-i"], timeout=180)
-        # Wine's own Tahoma, where the programs' font look-up finds it.
-        for font in Path("/usr/share/wine/fonts").glob("tahoma*.ttf"):
-            shutil.copy2(font, self.drive_c(env) / "windows" / "Fonts" / font.name)
-        fonts = self.work / name / "fonts.reg"
-        fonts.write_text("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\"
-                         "CurrentVersion\\FontSubstitutes]\n"
-                         + "".join(f'"{font}"="{replacement}"\n'
-                                   for font, replacement in FONT_SUBSTITUTES.items()))
-        self.wine(env, ["regedit", "/S", str(fonts)])
-        return env
-
-    def french_locale(self):
-        """fr_FR.UTF-8, compiled into the walk's own folder when the machine lacks it. Without
-        it Wine falls back to the C locale: an English Windows whose file names cannot hold
-        "é", where no French school's machine is."""
-        folder = self.work / "locales"
-        if not (folder / "fr_FR.UTF-8").exists():
-            folder.mkdir(exist_ok=True)
-            subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
-                            str(folder / "fr_FR.UTF-8")], check=True, capture_output=True)
-        return folder
-
-    def wine(self, env, argv, timeout=120, check=True):
-        result = subprocess.run(["wine", *argv], env=self.x.env(env), capture_output=True,
-                                timeout=timeout)
-        if check and result.returncode != 0:
-            raise DriverError(f"wine {' '.join(argv)}: {result.returncode} "
-                              f"{result.stderr.decode(errors='replace')[-500:]}")
-        return result.stdout.decode("utf-8", "replace")
-
-    def drive_c(self, env):
-        return Path(env["WINEPREFIX"]) / "drive_c"
-
-    def registry_value(self, env, name):
-        """A value of the product's key in the 32-bit view, as reg.exe reads it."""
-        result = subprocess.run(["wine", "reg", "query", PRODUCT_KEY, "/v", name, "/reg:32"],
-                                env=self.x.env(env), capture_output=True, timeout=60)
-        if result.returncode != 0:
-            return None
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) == 3 and parts[0].lower() == name.lower():
-                return parts[2]
-        return None
-
-    def key_exists(self, env):
-        return subprocess.run(["wine", "reg", "query", PRODUCT_KEY, "/reg:32"],
-                              env=self.x.env(env), capture_output=True,
-                              timeout=60).returncode == 0
-
-    def desktop_shortcuts(self, env):
-        users = self.drive_c(env) / "users"
-        found = list(users.glob("*/Desktop/*.lnk")) + list(users.glob("*/Desktop/*.LNK"))
-        found += list((Path(env["HOME"]) / "Desktop").glob("*.[lL][nN][kK]"))
-        return sorted({link.resolve() for link in found})
-
-    def lnkinfo(self, link):
-        result = subprocess.run(["lnkinfo", str(link)], capture_output=True, timeout=30)
-        return result.stdout.decode("utf-8", "replace")
-
     def start(self, env, program, name, args=()):
         return self.x.start(["wine", str(program), *args], env=env, cwd=str(Path(program).parent),
                             log=str(self.logs / f"{name}.log"))
@@ -161,27 +84,10 @@ class Walk:
         self.ready = self.vendor.ready
 
     def packages(self, env):
-        """The Windows demonstration packages, signed with vexsign.exe under Wine."""
-        vexsign = self.work / "vexsign"
-        vexsign.write_text(f'#!/bin/sh\nexec wine "{self.args.bin}/vexsign.exe" "$@"\n')
-        vexsign.chmod(0o755)
-        wine_env = self.x.env(env)
-        subprocess.run(
-            [PYTHON, str(SOURCE / "tests/fixtures/make_media.py"), "packages",
-             "--out", self.ready["packages"], "--vexsign", str(vexsign),
-             "--key", self.ready["signing_private_key"],
-             "--windows-program", self.args.demo_package],
-            check=True, env=wine_env, stdout=subprocess.DEVNULL)
+        self.sign_packages(env, self.ready, self.args.bin, self.args.demo_package)
 
     def media(self):
-        out = self.work / "media"
-        subprocess.run(
-            ["bash", str(SOURCE / "scripts/windows-media.sh"), "--out", str(out),
-             "--bin", self.args.bin, "--web-port", str(self.ready["http_port"]),
-             "--ftp-port", str(self.ready["ftp_port"]), "--ca", self.ready["ca"],
-             "--public-key", self.ready["signing_public_key"]],
-            check=True, stdout=subprocess.DEVNULL)
-        return out
+        return super().media(self.ready, self.args.bin)
 
     def close(self):
         if self.vendor is not None:
@@ -310,7 +216,7 @@ def install_step(walk, server, media):
     walk.shot("assistant-fin", "La copie terminée : la page de fin propose « Télécharger »")
     walk.check((installed / "vexinstall.exe").exists() and (installed / "_logver.lic").exists(),
                "les fichiers du produit sont dans C:\\Chronalis")
-    value = walk.registry_value(server, "Emplacement")
+    value = walk.registry_value(server, PRODUCT_KEY, "Emplacement", view=32)
     walk.check(value is not None and value.rstrip("\\").lower() == "c:\\chronalis",
                f"« Emplacement » dans le registre (vue 32 bits) : {value}")
     wizard.keys("Return")  # "Télécharger", the default button
@@ -425,7 +331,7 @@ def uninstall_step(walk, server, installed, media):
     answer_box(walk, ["Return"], besides=[main],
                shot=("desinstallation-fin", "La désinstallation terminée"))
     expect_exit(walk, uninstall, "Success", "la désinstallation")
-    walk.check(not walk.key_exists(server), "la clé du produit a disparu du registre")
+    walk.check(walk.registry_values(server, PRODUCT_KEY, view=32) is None, "la clé du produit a disparu du registre")
     walk.check(not any(link.name.lower() == SHORTCUT.lower()
                        for link in walk.desktop_shortcuts(server)),
                "le raccourci a disparu du bureau")
@@ -466,11 +372,7 @@ def main(argv):
         finally:
             for program in x.programs:
                 program.stop()
-            for name in ("serveur", "poste"):
-                prefix = walk.work / name / "prefix"
-                if prefix.exists():
-                    subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(prefix)},
-                                   capture_output=True, timeout=60)
+            walk.stop(("serveur", "poste"))
             walk.close()
         walk.say(f"NOTE   durée de la promenade : {time.monotonic() - started:.0f} s")
     subprocess.run([PYTHON, str(SOURCE / "scripts/walkthrough_index.py"), str(shots)], check=False)
