@@ -99,9 +99,17 @@ void DeploiementClient::creerRaccourci(
 {
     common::fs::path bureau
         = bureauCommun_ ? platform_.commonDesktopDirectory() : platform_.desktopDirectory();
-    std::error_code ec;
-    if (bureau.empty() || !common::fs::is_directory(bureau, ec))
+    // Windows always has it; one removed, or never made under a relocated root, is made again
+    // as the shell makes a special folder asked for, so that a finished run has its shortcut.
+    std::error_code creation;
+    if (!bureau.empty())
+        common::fs::create_directories(bureau, creation);
+    if (std::error_code ec; bureau.empty() || !common::fs::is_directory(bureau, ec)) {
+        echecRaccourci(bureau.empty() ? u"dossier du Bureau inconnu"_s
+                                      : u"le dossier du Bureau "_s + common::fromPath(bureau)
+                    + u" n'a pas pu être créé : "_s + QString::fromLocal8Bit(creation.message()));
         return;
+    }
 
     platform::ShellLink lien;
     lien.target = common::toPath(cible);
@@ -118,11 +126,7 @@ void DeploiementClient::creerRaccourci(
     try {
         platform_.writeShellLink(fichier, lien);
     } catch (const std::exception& error) {
-        raccourciEchoue_ = true;
-        fenetre_.show({ MessageIcon::Error,
-            u"Impossible de créer le raccourci sur le bureau ("_s + QString::fromUtf8(error.what())
-                + u')',
-            MessageButtons::Ok, {} });
+        echecRaccourci(QString::fromUtf8(error.what()));
         return;
     }
     try {
@@ -130,6 +134,14 @@ void DeploiementClient::creerRaccourci(
     } catch (const platform::PlatformError&) {
         // The uninstallation still finds the shortcut by its name.
     }
+}
+
+void DeploiementClient::echecRaccourci(const QString& cause)
+{
+    raccourciEchoue_ = true;
+    fenetre_.show(
+        { MessageIcon::Error, u"Impossible de créer le raccourci sur le bureau ("_s + cause + u')',
+            MessageButtons::Ok, {} });
 }
 
 void DeploiementClient::compter(const platform::fs::path& copie, bool existaitAvant)

@@ -34,7 +34,8 @@ public:
     // copied; a file that cannot be replaced (in use) is kept as it is.
     void copierArborescence(const QString& source, const QString& destination);
     void finaliser();
-    // The shortcut `nom` + ".LNK" on the desktop, starting `cible` in its own folder.
+    // The shortcut `nom` + ".LNK" on the desktop (the folder made when missing), starting
+    // `cible` in its own folder.
     void creerRaccourci(const QString& cible, const QString& nom, const QString& argument);
     // The shortcut goes on the desktop every user sees instead of the current user's: an
     // unattended run is started as the computer account, whose own desktop nobody sees.
@@ -48,6 +49,8 @@ public:
     bool raccourciEchoue() const { return raccourciEchoue_; }
 
 private:
+    void echecRaccourci(const QString& cause);
+
     platform::Platform& platform_;
     WindowContract& fenetre_;
     EtatInstallation etat_;

@@ -189,14 +189,37 @@ TEST(CopierDll, WithoutDllFolderOnlyTheShortcutIsMade)
     EXPECT_EQ(desktopEntries(), std::vector<std::string> { "Chronalis 14.0.LNK" });
 }
 
-TEST(CreerRaccourci, NoDesktopFolderMeansNoShortcutAndNoMessage)
+// The desktop folder is made when missing, as the shell makes it; one that cannot be made is
+// told, and the run is not finished as if the shortcut were there.
+TEST(CreerRaccourci, AMissingDesktopIsMadeAndOneThatCannotBeIsTold)
 {
     fs::path folder = installationFolder("01;8;14.0;CHRR;Chronalis;");
-    writeFile(folder / "dll/a.dll", "a");
+    const std::optional<client::EtatInstallation> etat
+        = client::identifierProduit(withSeparator(folder));
+    ASSERT_TRUE(etat.has_value());
+
     fs::remove_all(desktopFolder());
-    deploy(folder);
-    EXPECT_EQ(readFile(systemFolder() / "a.dll"), "a");
-    EXPECT_FALSE(fs::exists(desktopFolder()));
+    {
+        RecordingWindow shown;
+        client::DeploiementClient deploiement(platform::current(), shown, *etat);
+        deploiement.finaliser();
+        EXPECT_FALSE(deploiement.raccourciEchoue());
+        EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(u'\n').toStdString();
+        EXPECT_EQ(desktopEntries(), std::vector<std::string> { "Chronalis 14.0.LNK" });
+    }
+
+    fs::remove_all(desktopFolder());
+    writeFile(desktopFolder(), "a file where the folder should be");
+    {
+        RecordingWindow shown;
+        client::DeploiementClient deploiement(platform::current(), shown, *etat);
+        deploiement.finaliser();
+        EXPECT_TRUE(deploiement.raccourciEchoue());
+        EXPECT_TRUE(shown.texts.join(u'\n').startsWith(
+            u"Impossible de créer le raccourci sur le bureau (le dossier du Bureau "_s))
+            << shown.texts.join(u'\n').toStdString();
+    }
+    fs::remove(desktopFolder());
 }
 
 // The permission cases run the copy as an unprivileged user: root ignores permission bits.
