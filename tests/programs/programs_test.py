@@ -305,7 +305,30 @@ def install_walks(suite):
     suite.end_by(install, lambda: shortcut(main, "alt+f"), "Cancelled",
                  "assistant annulé puis « Fermer »")
 
-    # 5. The uninstallation, by the same program put in the installed folder.
+    # 5. A copy of the installed folder is not where the product is installed: its
+    # uninstallation is refused in a box, and the product stays registered.
+    copy = suite.root / "srv" / "Copie de Chronalis"
+    shutil.copytree(installed, copy, symlinks=True)
+    files_before = sorted(installed.rglob("*"))
+    shutil.copy2(Path(suite.args.bin) / "install", copy / "install")
+    refused = suite.start(copy / "install", name="desinstallation-refusee")
+    main = x.wait_window(BOX, pid=refused.pid)
+    shortcut(main, "alt+d")
+    suite.answer_box(refused.pid, ["Return"], owner=main, besides=[main],
+                     what="confirmation de la désinstallation refusée")
+    box = x.wait_window(BOX, pid=refused.pid, exclude=[main])
+    c.check(box.transient_for() == main, "refus : la boîte appartient à la fenêtre")
+    x.screenshot(suite.logs / "desinstallation-refusee.png")
+    press(x, box, "Return")
+    x.wait_gone(box, 60)
+    suite.still_running(refused, "refus de la désinstallation")
+    suite.end_by(refused, main.close, "BadCommandLine", "désinstallation refusée, fenêtre fermée")
+    store = (suite.root / "var/lib/vexcd/HKLM.reg").read_text(encoding="utf-8", errors="replace")
+    c.check("VEXCD\\CHR]" in store, "refus : la clé du produit est toujours là")
+    c.check(sorted(installed.rglob("*")) == files_before,
+            "refus : le dossier installé garde tous ses fichiers")
+
+    # 6. The uninstallation, by the same program put in the installed folder.
     shutil.copy2(Path(suite.args.bin) / "install", installed / "install")
     uninstall = suite.start(installed / "install", name="desinstallation")
     main = x.wait_window(BOX, pid=uninstall.pid)
