@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vex {
@@ -158,6 +159,8 @@ public:
     QString DossierProgramFiles;
     PageTitles titres;
     bool bureauCommun = false; // the shortcut goes on every user's desktop (unattended runs)
+    // The log of an unattended run, for what no window would show (none with a window).
+    std::function<void(const QString&)> journal;
 
 private:
     // A full package the user supplied, checked and run; `page`, when given, tells the outcome.

@@ -105,6 +105,9 @@ IssueTelechargement DownloadCentre::TelechargerPaquet(
     }
     if (window.cancelled())
         return issue;
+    if (journal && !issue.messageHttp.isEmpty())
+        journal(u"Échec du téléchargement HTTP : "_s + issue.messageHttp.split(u'\n').join(u" : "_s)
+            + u". Nouvel essai par FTP."_s);
 
     QString message;
     const int code = TelechargerFTP(FFichierDL, complet, message, window, page);
@@ -137,13 +140,16 @@ void DownloadCentre::terminerInstallationComplete(
     if (!reussi)
         return;
     const QString raccourci = u"Un raccourci nommé \"Chronalis "_s + _strVersionForte + u'"';
+    // Unattended runs put it where every user finds it, not on the one who ran the program.
+    const QString bureau = bureauCommun ? u" sur le Bureau de tous les utilisateurs."_s
+                                        : u" sur votre Bureau Windows."_s;
     try {
         CreerRaccourci();
-        window.inform(message + raccourci + u" a été placé sur votre Bureau Windows."_s);
+        window.inform(message + raccourci + u" a été placé"_s + bureau);
     } catch (const std::exception&) {
         // Installed, but without what the user starts it with.
         denouement = Denouement::EcritureImpossible;
-        window.error(message + raccourci + u" n'a pas pu être placé sur votre Bureau Windows."_s);
+        window.error(message + raccourci + u" n'a pas pu être placé"_s + bureau);
     }
     try {
         CreerDossierReseau(platform_, strNomExeFinal);

@@ -49,6 +49,7 @@ int telechargementSilencieux(
     centre.seconde = demande.seconde;
     centre.presence = platform::Attendance::Unattended;
     centre.bureauCommun = true;
+    centre.journal = [&log](const QString& text) { log.write(text); };
     AutoriserPareFeu(platform, centre.programFolder());
     QDir::setCurrent(centre.programFolder());
     centre.TrouverDossierProgramFiles();
@@ -100,9 +101,6 @@ int telechargementSilencieux(
     const QString adresseManuelle = u"http://"_s + centre.AdresseNavigateur();
     const IssueTelechargement issue = centre.TelechargerPaquet(!miseAJour, fenetre, page);
     if (!issue.reussi) {
-        if (!issue.messageHttp.isEmpty())
-            log.write(u"Échec du téléchargement HTTP : "_s
-                + issue.messageHttp.split(u'\n').join(u" : "_s));
         if (!issue.message.isEmpty())
             log.write(u"Erreur : "_s + issue.message);
         switch (centre.denouement) {

@@ -122,8 +122,11 @@ TEST_P(DownloadCases, ExitStatusDiskAndLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
-    ::testing::Values(DownloadCase { "FullPackage", { u"/quiet"_s }, Setup::None, 0, "complet",
-                          true, "Installation terminée." },
+    // Unattended, the shortcut goes on the common desktop, and the log says so.
+    ::testing::Values(
+        DownloadCase { "FullPackage", { u"/quiet"_s }, Setup::None, 0, "complet", true,
+            "Installation terminée. Un raccourci nommé \"Chronalis 14.0\" a été "
+            "placé sur le Bureau de tous les utilisateurs." },
         DownloadCase { "SilentUpdate", { u"/QUIET"_s, u"sv"_s }, Setup::None, 0,
             "mise-a-jour-silencieuse", false,
             "L'installation de la mise à jour est à présent terminée." },
@@ -140,9 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadCases,
         // A broken transfer is the network's fault: the log says which transport and why.
         DownloadCase { "FtpCutOff", { u"/quiet"_s }, Setup::FtpCutOff, status::RetryLater, "",
             false, "Erreur : Téléchargement FTP impossible : le transfert a été interrompu" },
-        // Active mode refused by the vendor (or a firewall before it): passive mode fetches.
+        // Active mode refused by the vendor (or a firewall before it): passive mode fetches;
+        // the log says why the web server was not used.
         DownloadCase { "FtpPassiveOnly", { u"/quiet"_s }, Setup::FtpActiveRefused, 0, "complet",
-            true, "Installation terminée." },
+            true,
+            "/sv/ : Erreur HTTP 500 : le serveur a refusé la demande | Internal Server Error. "
+            "Nouvel essai par FTP." },
         DownloadCase { "UnsignedPackageOnDiskRefused", { u"-quiet"_s, u"CD"_s },
             Setup::UnsignedOnDisk, status::SignatureRefused, "", false, "Réponse automatique : Non",
             true },

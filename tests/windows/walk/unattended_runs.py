@@ -26,6 +26,7 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(SOURCE / "tests" / "programs"))
+from loopback_proxy import ScriptServer, Tinyproxy  # noqa: E402
 from screens import EXIT_STATUSES, PACKAGE  # noqa: E402
 from vendor_servers import VendorServers  # noqa: E402
 from wine_machines import WineMachines  # noqa: E402
@@ -138,8 +139,11 @@ def server_install(runs, server, media):
                f"wine uninstaller --list montre l'entrée ({listed})")
 
     runs.vendor.control("mode=500&path=/sv/*&ftp=no-active")
-    runs.expect(server, "vexinstall-ftp-passif", r'start "" /wait C:\Chronalis\vexinstall.exe /quiet',
-                "Success")
+    log = runs.expect(server, "vexinstall-ftp-passif",
+                      r'start "" /wait C:\Chronalis\vexinstall.exe /quiet', "Success",
+                      log_line="Nouvel essai par FTP.")
+    runs.check("a été placé sur le Bureau de tous les utilisateurs." in log,
+               "le journal nomme le Bureau commun pour le raccourci")
     counter = runs.vendor.counter
     runs.check(counter(f"ftp RETR {PACKAGE}") == 1 and counter(f"ftp RETR {PACKAGE}.sig") == 1,
                "le paquet et sa signature viennent du serveur FTP")
@@ -154,6 +158,37 @@ def server_install(runs, server, media):
     runs.check(bool(named(public.glob("*"), SERVER_SHORTCUT)),
                f"le raccourci « {SERVER_SHORTCUT} » est sur le Bureau commun")
     runs.vendor.control("reset=1")
+
+
+def proxy_script_row(runs, server):
+    """Row 2b: the package through the proxy that the user's automatic configuration script
+    names for its address, the script evaluated by the system for each address fetched (the
+    version query goes direct)."""
+    web = f"127.0.0.1:{runs.vendor.ready['http_port']}"
+    proxy = Tinyproxy(runs.work)
+    script = ScriptServer(
+        "function FindProxyForURL(url, host) {\n"
+        f'    if (shExpMatch(url, "http://{web}/sv/*"))\n'
+        f'        return "PROXY 127.0.0.1:{proxy.port}";\n'
+        '    return "DIRECT";\n}\n')
+    try:
+        runs.set_proxy_script(server, script.url)
+        runs.expect(server, "vexinstall-script-proxy",
+                    r'start "" /wait C:\Chronalis\vexinstall.exe /quiet', "Success",
+                    log_line=f"Téléchargement terminé : {PACKAGE}")
+        runs.check(script.fetched >= 1, f"le script de configuration a été lu ({script.fetched} fois)")
+        requests = proxy.requests()
+        runs.check(f"GET http://{web}/sv/{PACKAGE} HTTP/1.1" in requests
+                   and all(f"{web}/sv/" in line for line in requests),
+                   f"le paquet est passé par le proxy, la requête de version non ({requests})")
+        counter = runs.vendor.counter
+        runs.check(counter(f"http /sv/{PACKAGE}") >= 1 and counter(f"ftp RETR {PACKAGE}") == 0,
+                   "le paquet est venu du serveur web, rien du serveur FTP")
+    finally:
+        runs.set_proxy_script(server, None)
+        script.close()
+        proxy.close()
+        runs.vendor.control("reset=1")
 
 
 def station_rows(runs, station, installed):
@@ -344,6 +379,7 @@ def main(argv):
             media = runs.media(runs.vendor.ready, args.bin)
             installed = runs.drive_c(server) / "Chronalis"
             server_install(runs, server, media)
+            proxy_script_row(runs, server)
             station_rows(runs, station, installed)
             outcome_rows(runs, server, station, installed)
             server_uninstall(runs, server)

@@ -7,6 +7,7 @@ display.
 """
 
 import shutil
+import struct
 import subprocess
 from pathlib import Path
 
@@ -14,6 +15,7 @@ from xdriver import DriverError
 
 SOURCE = Path(__file__).resolve().parents[3]
 PYTHON = "/usr/bin/python3"
+INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
 # Wine draws with the fonts it finds: its own Tahoma (Debian's fonts-wine), as Windows' dialogs
 # use it, and Debian's DejaVu in place of the other Windows fonts.
 FONT_SUBSTITUTES = {"MS Shell Dlg": "Tahoma", "MS Shell Dlg 2": "Tahoma", "Segoe UI": "Tahoma",
@@ -98,6 +100,24 @@ class WineMachines:
             if found.lower() == name.lower():
                 return data
         return None
+
+    def set_proxy_script(self, env, url):
+        """The user's Internet settings on `env`: the automatic configuration script `url`,
+        nothing detected, no proxy of their own; None removes them. The value is the one
+        Wine's WinHTTP reads (as Windows writes it): a header of three 32-bit words (0x46, a
+        change counter, the flags: 1 direct, 2 proxy, 4 script, 8 detection), then the proxy,
+        its exceptions and the script's address, each its length and its text. Wine reads no
+        separate "AutoConfigURL" value."""
+        key = INTERNET_SETTINGS + r"\Connections"
+        if url is None:
+            self.wine(env, ["reg", "delete", key, "/v", "DefaultConnectionSettings", "/f"],
+                      check=False)
+            return
+        address = url.encode("ascii")
+        blob = (struct.pack("<5I", 0x46, 1, 1 | 4, 0, 0) + struct.pack("<I", len(address))
+                + address + bytes(32))
+        self.wine(env, ["reg", "add", key, "/v", "DefaultConnectionSettings", "/t", "REG_BINARY",
+                        "/d", blob.hex(), "/f"])
 
     def desktop_shortcuts(self, env):
         users = self.drive_c(env) / "users"
