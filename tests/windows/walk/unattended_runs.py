@@ -29,7 +29,7 @@ sys.path.insert(0, str(SOURCE / "tests" / "programs"))
 from loopback_proxy import ScriptServer, Tinyproxy  # noqa: E402
 from screens import EXIT_STATUSES, PACKAGE  # noqa: E402
 from vendor_servers import VendorServers  # noqa: E402
-from wine_machines import WineMachines  # noqa: E402
+from wine_machines import WineMachines, end_of_run  # noqa: E402
 from xdriver import DriverError, XServer  # noqa: E402
 
 PRODUCT_KEY = r"HKLM\SOFTWARE\VEXCD\CHR"
@@ -389,11 +389,7 @@ def main(argv):
             runs.stop(("serveur", "poste"))
             runs.close()
     print(f"NOTE   durée : {time.monotonic() - started:.0f} s")
-    if runs.failures or args.keep:
-        print(f"traces : {runs.work}")
-    else:
-        shutil.rmtree(runs.work, ignore_errors=True)
-    return 1 if runs.failures else 0
+    return end_of_run(runs, args.keep)
 
 
 if __name__ == "__main__":

@@ -151,3 +151,12 @@ class WineMachines:
              "--public-key", ready["signing_public_key"]],
             check=True, stdout=subprocess.DEVNULL)
         return out
+
+
+def end_of_run(run, keep):
+    """The run's status; its traces stay when a check failed or when asked, else they go."""
+    if run.failures or keep:
+        print(f"traces : {run.work}")
+    else:
+        shutil.rmtree(run.work, ignore_errors=True)
+    return 1 if run.failures else 0

@@ -28,7 +28,7 @@ from screens import (ACCEPT_LABEL, BOX, CENTRE, CLIENT, INSTALL_AREA, PACKAGE,  
                      PYTHON, WIZARD, fill, process_status, settled, until_shown, wait_copied,
                      wait_finish_page, wizard_buttons)
 from vendor_servers import VendorServers  # noqa: E402
-from wine_machines import WineMachines  # noqa: E402
+from wine_machines import WineMachines, end_of_run  # noqa: E402
 from xdriver import DriverError, XServer, wait_until  # noqa: E402
 
 DOWNLOAD_BUTTON = (305, 186)  # "Télécharger" on the centre's full package page
@@ -376,11 +376,7 @@ def main(argv):
             walk.close()
         walk.say(f"NOTE   durée de la promenade : {time.monotonic() - started:.0f} s")
     subprocess.run([PYTHON, str(SOURCE / "scripts/walkthrough_index.py"), str(shots)], check=False)
-    if walk.failures or args.keep:
-        print(f"traces : {walk.work}")
-    else:
-        shutil.rmtree(walk.work, ignore_errors=True)
-    return 1 if walk.failures else 0
+    return end_of_run(walk, args.keep)
 
 
 if __name__ == "__main__":
